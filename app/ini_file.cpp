@@ -1,0 +1,192 @@
+#include "app/ini_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/atomic_write.h"
+#include "app/text_convert.h"
+
+namespace app {
+namespace {
+
+std::string Trim(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && space(text[begin])) ++begin;
+    while (end > begin && space(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// "[name]" → name; otherwise nullopt-like empty flag.
+bool SectionHeader(const std::string& line, std::string& name) {
+    const std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    const std::size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = Trim(std::string_view(t).substr(1, close - 1));
+    return true;
+}
+
+// "key=value" → key and value; comment and blank lines are not entries.
+bool Entry(const std::string& line, std::string& key, std::string& value) {
+    const std::string t = Trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return false;
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(std::string_view(t).substr(0, eq));
+    value = Trim(std::string_view(t).substr(eq + 1));
+    // A value in matching quotes loses them, as profile files do.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+// Index range [begin, end) of a section's lines after its header; begin = npos if missing.
+struct SectionSpan {
+    std::size_t header = std::string::npos;
+    std::size_t end = 0;
+};
+
+SectionSpan FindSection(const std::vector<std::string>& lines, const std::string& section) {
+    SectionSpan span;
+    std::string name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!SectionHeader(lines[i], name)) continue;
+        if (span.header != std::string::npos) {
+            span.end = i;
+            return span;
+        }
+        if (SameName(name, section)) span.header = i;
+    }
+    span.end = lines.size();
+    return span;
+}
+
+}  // namespace
+
+std::vector<std::string> IniFile::ReadLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_path, std::ios::binary);
+    if (!in) return lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void IniFile::WriteLines(const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    if (!WriteFileAtomically(m_path, text)) throw FileError("Cannot create file " + m_path.string());
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& fallback) const {
+    const std::vector<std::string> lines = ReadLines();
+    const SectionSpan span = FindSection(lines, section);
+    if (span.header == std::string::npos) return fallback;
+    std::string k, v;
+    for (std::size_t i = span.header + 1; i < span.end; ++i)
+        if (Entry(lines[i], k, v) && SameName(k, key)) return v;
+    return fallback;
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int fallback) const {
+    return StrToIntDef(ReadString(section, key, ""), fallback);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    return FindSection(ReadLines(), section).header != std::string::npos;
+}
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
+    const std::vector<std::string> keys = ReadSection(section);
+    return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, key); });
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    const std::vector<std::string> lines = ReadLines();
+    const SectionSpan span = FindSection(lines, section);
+    std::vector<std::string> keys;
+    if (span.header == std::string::npos) return keys;
+    std::string k, v;
+    for (std::size_t i = span.header + 1; i < span.end; ++i)
+        if (Entry(lines[i], k, v)) keys.push_back(k);
+    return keys;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    std::vector<std::string> lines = ReadLines();
+    const std::string entry = key + "=" + value;
+    const SectionSpan span = FindSection(lines, section);
+    if (span.header == std::string::npos) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(entry);
+        WriteLines(lines);
+        return;
+    }
+    std::string k, v;
+    std::size_t lastEntry = span.header;
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        if (!Entry(lines[i], k, v)) continue;
+        if (SameName(k, key)) {
+            lines[i] = entry;
+            WriteLines(lines);
+            return;
+        }
+        lastEntry = i;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1), entry);
+    WriteLines(lines);
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::EraseSection(const std::string& section) {
+    std::vector<std::string> lines = ReadLines();
+    const SectionSpan span = FindSection(lines, section);
+    if (span.header == std::string::npos) return;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span.header),
+                lines.begin() + static_cast<std::ptrdiff_t>(span.end));
+    WriteLines(lines);
+}
+
+void IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    std::vector<std::string> lines = ReadLines();
+    const SectionSpan span = FindSection(lines, section);
+    if (span.header == std::string::npos) return;
+    std::string k, v;
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        if (Entry(lines[i], k, v) && SameName(k, key)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            WriteLines(lines);
+            return;
+        }
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,61 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+#include "app/ini_file.h"
+#include "app/project_dir.h"
+#include "app/special_folders.h"
+
+namespace app {
+namespace {
+
+const std::string kCompanyFolder = "/Kelvane/Photerra";
+
+bool IsProject1(const std::filesystem::path& programPath) {
+    std::string name = programPath.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name == "project1" || name == "project1.exe";
+}
+
+}  // namespace
+
+void InitialiseFolders(const std::filesystem::path& programPath) {
+    std::string candidate = SpecialFolderPath(SpecialFolder::LocalAppData) + kCompanyFolder;
+    if (IsProject1(programPath)) candidate = WithTrailingSeparator(programPath.parent_path().string());
+    TProjectDir& folders = ProjectDir();
+    folders.SetConfigFolder(candidate);
+
+    IniFile config(folders.ConfigFolder() + "Config.ini");
+    std::string output = config.ReadString("Other", "ImageDir", "0");
+    std::error_code error;
+    if (!std::filesystem::is_directory(output, error))
+        output = SpecialFolderPath(SpecialFolder::Personal) + kCompanyFolder;
+    folders.SetOutputFolder(output);
+    config.WriteString("Other", "ImageDir", folders.OutputFolder());
+}
+
+std::filesystem::path BundledDataFolder(const std::filesystem::path& programPath) {
+    if (const char* overridden = std::getenv("PHOTERRA_DATA_DIR"); overridden && *overridden) return overridden;
+    std::error_code error;
+    const std::filesystem::path installed = programPath.parent_path() / ".." / "share" / "photerra";
+    if (std::filesystem::is_directory(installed / "Filters", error)) return installed.lexically_normal();
+    if (std::filesystem::is_directory(std::filesystem::path(PHOTERRA_INSTALL_DATA_DIR) / "Filters", error))
+        return PHOTERRA_INSTALL_DATA_DIR;
+    return PHOTERRA_SOURCE_DATA_DIR;
+}
+
+bool InstallDefaultFilters(const std::filesystem::path& dataFolder, const std::filesystem::path& configFolder) {
+    std::error_code error;
+    const std::filesystem::path target = configFolder / "Filters";
+    if (std::filesystem::exists(target, error)) return false;
+    const std::filesystem::path source = dataFolder / "Filters";
+    if (!std::filesystem::is_directory(source, error)) return false;
+    std::filesystem::copy(source, target, std::filesystem::copy_options::recursive, error);
+    return !error;
+}
+
+}  // namespace app
+

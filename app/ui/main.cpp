@@ -1,0 +1,44 @@
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/project_dir.h"
+#include "app/startup.h"
+#include "app/ui/application.h"
+#include "app/ui/main_window.h"
+#include "app/ui/program_windows.h"
+#include "app/ui/prompt.h"
+
+namespace {
+
+std::filesystem::path ProgramPath(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0) : self;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path program = ProgramPath(argv[0]);
+    try {
+        app::InitialiseFolders(program);
+        app::InstallDefaultFilters(app::BundledDataFolder(program), app::ProjectDir().ConfigFolder());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "photerra: %s\n", error.what());
+        return 1;
+    }
+
+    app::PhoterraApplication application(argc, argv);
+    try {
+        app::WindowSet windows;
+        app::Windows().Form1->show();
+        application.exec();
+    } catch (const std::exception& error) {
+        app::ShowException(nullptr, QString::fromStdString(error.what()));
+    } catch (...) {
+        app::ShowException(nullptr, QString());
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+#include "app/ui/program_windows.h"
+
+#include "app/ui/config_form.h"
+#include "app/ui/main_window.h"
+#include "filters/ui/load_filter_form.h"
+#include "filters/ui/mark_form.h"
+#include "filters/ui/save_filter_form.h"
+#include "output/ui/output_form.h"
+#include "preview/ui/view_form.h"
+
+namespace app {
+
+ProgramWindows& Windows() {
+    static ProgramWindows windows;
+    return windows;
+}
+
+struct WindowSet::Owned {
+    std::unique_ptr<output::TOutputForm> outputForm;
+    std::unique_ptr<filters::TMarkForm> markForm;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<preview::TViewForm> viewForm;
+    std::unique_ptr<TConfigForm> configForm;
+    std::unique_ptr<filters::TLoadFilterForm> loadFilterForm;
+    std::unique_ptr<filters::TSaveFilterForm> saveFilterForm;
+};
+
+WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
+    ProgramWindows& w = Windows();
+    m_owned->outputForm = std::make_unique<output::TOutputForm>();
+    w.OutputForm = m_owned->outputForm.get();
+    m_owned->markForm = std::make_unique<filters::TMarkForm>();
+    w.MarkForm = m_owned->markForm.get();
+    m_owned->form1 = std::make_unique<TForm1>();
+    w.Form1 = m_owned->form1.get();
+    m_owned->viewForm = std::make_unique<preview::TViewForm>(w.Form1);
+    w.ViewForm = m_owned->viewForm.get();
+    m_owned->configForm = std::make_unique<TConfigForm>(w.Form1);
+    w.ConfigForm = m_owned->configForm.get();
+    m_owned->loadFilterForm = std::make_unique<filters::TLoadFilterForm>(w.Form1);
+    w.LoadFilterForm = m_owned->loadFilterForm.get();
+    m_owned->saveFilterForm = std::make_unique<filters::TSaveFilterForm>(w.Form1);
+    w.SaveFilterForm = m_owned->saveFilterForm.get();
+}
+
+WindowSet::~WindowSet() {
+    // Children of the main window go first, then the main window, then the two ownerless ones.
+    m_owned->saveFilterForm.reset();
+    m_owned->loadFilterForm.reset();
+    m_owned->configForm.reset();
+    m_owned->viewForm.reset();
+    m_owned->form1.reset();
+    m_owned->markForm.reset();
+    m_owned->outputForm.reset();
+    Windows() = ProgramWindows{};
+}
+
+}  // namespace app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+namespace app {
+class TForm1;
+class TConfigForm;
+}  // namespace app
+namespace output {
+class TOutputForm;
+}
+namespace filters {
+class TMarkForm;
+class TLoadFilterForm;
+class TSaveFilterForm;
+}  // namespace filters
+namespace preview {
+class TViewForm;
+}
+
+namespace app {
+
+// The long-lived windows, one each, from start-up to exit.
+struct ProgramWindows {
+    output::TOutputForm* OutputForm = nullptr;
+    filters::TMarkForm* MarkForm = nullptr;
+    TForm1* Form1 = nullptr;
+    preview::TViewForm* ViewForm = nullptr;
+    TConfigForm* ConfigForm = nullptr;
+    filters::TLoadFilterForm* LoadFilterForm = nullptr;
+    filters::TSaveFilterForm* SaveFilterForm = nullptr;
+};
+
+ProgramWindows& Windows();
+
+// Creates the windows in start-up order: the output and watermark windows first (the main
+// window's creation already fills the watermark settings), then the main window and the
+// rest. Destroys them in reverse order.
+class WindowSet {
+public:
+    WindowSet();
+    ~WindowSet();
+    WindowSet(const WindowSet&) = delete;
+    WindowSet& operator=(const WindowSet&) = delete;
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+};
+
+}  // namespace app

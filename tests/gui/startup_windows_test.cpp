@@ -1,0 +1,77 @@
+#include <QApplication>
+#include <QMainWindow>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/project_dir.h"
+#include "app/ui/main_window.h"
+#include "app/ui/program_windows.h"
+#include "app/ui/prompt.h"
+#include "filters/ui/mark_form.h"
+#include "output/ui/output_form.h"
+#include "preview/ui/view_form.h"
+
+namespace {
+
+class RecordingPrompter final : public app::Prompter {
+public:
+    QMessageBox::StandardButton Message(QWidget*, const QString& title, const QString& text, QMessageBox::Icon,
+                                        QMessageBox::StandardButtons) override {
+        messages << title + ": " + text;
+        return QMessageBox::Ok;
+    }
+    QStringList messages;
+};
+
+}  // namespace
+
+class StartupWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        app::ProjectDir().SetConfigFolder(m_dir->path().toStdString() + "/config");
+        app::SetPrompter(&m_prompter);
+        m_prompter.messages.clear();
+    }
+    void cleanup() { app::SetPrompter(nullptr); }
+
+    void createsWindowsInOrderAndClosesCleanly() {
+        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        {
+            app::WindowSet windows;
+            app::ProgramWindows& w = app::Windows();
+            QVERIFY(w.OutputForm && w.MarkForm && w.Form1 && w.ViewForm && w.ConfigForm && w.LoadFilterForm &&
+                    w.SaveFilterForm);
+            QCOMPARE(w.Form1->windowTitle(), QString("Kelvane Photerra"));
+            QVERIFY(w.OutputForm->parent() == nullptr);
+            QVERIFY(w.MarkForm->parent() == nullptr);
+            QCOMPARE(w.ViewForm->parent(), w.Form1);
+            w.Form1->show();
+            QVERIFY(w.Form1->close());
+        }
+        QVERIFY(m_prompter.messages.isEmpty());
+        QVERIFY2(!app::ProjectDirExists(), "the folder holder goes with the main window");
+        QVERIFY(app::Windows().Form1 == nullptr);
+    }
+
+    void missingDefaultPresetIsReportedAndTheWindowStillOpens() {
+        app::WindowSet windows;
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_prompter.messages.front().contains("Cannot open file"));
+        QVERIFY(m_prompter.messages.front().contains("Default.filter"));
+        // Closing creates the Filters folder rather than losing the chain.
+        QVERIFY(app::Windows().Form1->close());
+        QVERIFY(std::filesystem::is_directory(m_dir->path().toStdString() + "/config/Filters"));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingPrompter m_prompter;
+};
+
+QTEST_MAIN(StartupWindowsTest)
+#include "startup_windows_test.moc"
