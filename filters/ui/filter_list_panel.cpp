@@ -68,6 +68,8 @@ int FilterListPanel::TickedCount() const {
     return ticked;
 }
 
-void FilterListPanel::RefreshCountLabel() { m_label3->setText(QStringLiteral("%1 Filter Selected").arg(TickedCount())); }
+void FilterListPanel::RefreshCountLabel() {
+    m_label3->setText(QStringLiteral("%1 Filter Selected").arg(TickedCount()));
+}
 
 }  // namespace filters

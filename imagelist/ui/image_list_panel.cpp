@@ -58,11 +58,13 @@ ImageListPanel::ImageListPanel(QWidget* parent) : QWidget(parent) {
     m_image1->setObjectName("Image1");
     m_image1->setAlignment(Qt::AlignCenter);
     m_image1->setWordWrap(true);
-    m_image1->setText(QStringLiteral("<div style='font-size:28pt'>&#x2190;</div>"
-                                     "<p>Click <b>Add Image</b> or <b>Add Folder</b> at the left<br>"
-                                     "to add images to the list.</p>"));
-    m_image1->setStyleSheet(QStringLiteral("QLabel#Image1 { border: 2px dashed #9aabbd; border-radius: 6px;"
-                                           " background: #f6f8fa; color: #4a5d72; }"));
+    m_image1->setText(
+        QStringLiteral("<div style='font-size:28pt'>&#x2190;</div>"
+                       "<p>Click <b>Add Image</b> or <b>Add Folder</b> at the left<br>"
+                       "to add images to the list.</p>"));
+    m_image1->setStyleSheet(
+        QStringLiteral("QLabel#Image1 { border: 2px dashed #9aabbd; border-radius: 6px;"
+                       " background: #f6f8fa; color: #4a5d72; }"));
     auto* listArea = new QWidget(this);
     m_listStack = new QStackedLayout(listArea);
     m_listStack->addWidget(m_listView1);
@@ -132,7 +134,8 @@ void ImageListPanel::RefreshCountLabel() { m_label2->setText(QString::fromStdStr
 
 void ImageListPanel::TakeSelection() {
     const std::vector<bool> rows = m_listView1->SelectedRows();
-    for (int i = 0; i < m_images.Count(); ++i) m_images.SetSelected(i, i < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < m_images.Count(); ++i)
+        m_images.SetSelected(i, i < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(i)]);
 }
 
 void ImageListPanel::ShowEntries() {
@@ -195,9 +198,9 @@ void ImageListPanel::Remove() {
 
 void ImageListPanel::Clear() {
     if (m_images.Count() == 0) return;
-    const QMessageBox::StandardButton answer = app::CurrentPrompter().Message(
-        window(), "Clear the list", "Do you want to clear the list?", QMessageBox::Warning,
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const QMessageBox::StandardButton answer =
+        app::CurrentPrompter().Message(window(), "Clear the list", "Do you want to clear the list?",
+                                       QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return;
     m_images.Clear();
     ShowEntries();

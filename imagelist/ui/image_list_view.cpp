@@ -54,12 +54,14 @@ void ImageListView::ShowEntries(const std::vector<std::string>& captions, const 
         selection.select(index, index);
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.front().topLeft(), QItemSelectionModel::NoUpdate);
+    if (!selection.isEmpty())
+        selectionModel()->setCurrentIndex(selection.front().topLeft(), QItemSelectionModel::NoUpdate);
 }
 
 std::vector<bool> ImageListView::SelectedRows() const {
     std::vector<bool> rows(static_cast<std::size_t>(count()), false);
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows[static_cast<std::size_t>(index.row())] = true;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows[static_cast<std::size_t>(index.row())] = true;
     return rows;
 }
 
@@ -88,13 +90,17 @@ void ImageListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ImageListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (CarriesUrls(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    if (CarriesUrls(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void ImageListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (CarriesUrls(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    if (CarriesUrls(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void ImageListView::dropEvent(QDropEvent* event) {

@@ -77,8 +77,10 @@ void ImageViewWidget::ReplaceImage(const imageops::TImageBuffer& image) {
 void ImageViewWidget::ImageChanged() {
     m_display = ComposeLayers(m_view);
     m_shrunk = QImage();
-    if (m_autoFit) SetAutoFit(true);
-    else ApplyZoom(m_zoom);
+    if (m_autoFit)
+        SetAutoFit(true);
+    else
+        ApplyZoom(m_zoom);
 }
 
 void ImageViewWidget::SetAutoFit(bool on) {
@@ -125,10 +127,10 @@ QRectF ImageViewWidget::ImageRect() const {
     const QSizeF zoomed(m_display.width() * scale, m_display.height() * scale);
     const QSize area = viewport()->size();
     // Smaller than the widget: centred; larger: placed by the scroll bars.
-    const double x = zoomed.width() < area.width() ? (area.width() - zoomed.width()) / 2
-                                                   : -horizontalScrollBar()->value();
-    const double y = zoomed.height() < area.height() ? (area.height() - zoomed.height()) / 2
-                                                     : -verticalScrollBar()->value();
+    const double x =
+        zoomed.width() < area.width() ? (area.width() - zoomed.width()) / 2 : -horizontalScrollBar()->value();
+    const double y =
+        zoomed.height() < area.height() ? (area.height() - zoomed.height()) / 2 : -verticalScrollBar()->value();
     return {QPointF(x, y), zoomed};
 }
 
@@ -140,8 +142,7 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
     if (m_zoom < 100.0) {
         // Area-averaged once per zoom: sharper than sampling the full image on every paint.
         const QSize size(std::max(1, qRound(target.width())), std::max(1, qRound(target.height())));
-        if (m_shrunk.size() != size)
-            m_shrunk = m_display.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (m_shrunk.size() != size) m_shrunk = m_display.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         painter.drawImage(target.topLeft().toPoint(), m_shrunk);
         return;
     }
@@ -149,16 +150,18 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
     const QRectF visible = target.intersected(QRectF(viewport()->rect()));
     if (visible.isEmpty()) return;
     const double scale = m_zoom / 100.0;
-    const QRectF source((visible.x() - target.x()) / scale, (visible.y() - target.y()) / scale,
-                        visible.width() / scale, visible.height() / scale);
+    const QRectF source((visible.x() - target.x()) / scale, (visible.y() - target.y()) / scale, visible.width() / scale,
+                        visible.height() / scale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom != 100.0);
     painter.drawImage(visible, m_display, source);
 }
 
 void ImageViewWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_autoFit) SetAutoFit(true);
-    else UpdateScrollBars();
+    if (m_autoFit)
+        SetAutoFit(true);
+    else
+        UpdateScrollBars();
 }
 
 void ImageViewWidget::scrollContentsBy(int, int) { viewport()->update(); }

@@ -82,7 +82,8 @@ OpenImageDialog::OpenImageDialog(QWidget* parent, const QString& folder) : QFile
     paneLayout->addStretch();
     // Qt's dialog is a grid: file list and name row in column 1 and beyond; the pane goes
     // into a new column at the right of them.
-    if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
 
     m_previewDelay = new QTimer(this);
     m_previewDelay->setSingleShot(true);
