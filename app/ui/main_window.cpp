@@ -10,6 +10,7 @@
 
 #include "app/ini_file.h"
 #include "app/project_dir.h"
+#include "app/ui/about_form.h"
 #include "app/ui/prompt.h"
 #include "filters/ui/filter_list_panel.h"
 #include "imagelist/ui/image_list_panel.h"
@@ -103,6 +104,10 @@ void TForm1::FormCreate() {
     const imageops::TImageBuffer picture = preview::StartupPicture();
     m_previews->Before().SetImage(picture);
     m_previews->After().SetImage(picture);
+    if (SplashEnabled()) {
+        TAboutForm splash(true, this);
+        splash.exec();  // closes itself after its fades
+    }
 }
 
 void TForm1::LoadDefaultPreset() {
