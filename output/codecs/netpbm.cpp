@@ -74,7 +74,10 @@ DecodedImage ReadNetpbm(ByteView bytes, const ProgressFn& progress) {
     if (maxValue == 0) throw DecodeError("Invalid Netpbm maximum value 0");
     const bool raw = kind >= 4;
     if (raw) {
-        // Exactly one whitespace character separates the header from the raster.
+        // Exactly one whitespace character separates the header from the raster; a comment
+        // may stand before it.
+        if (r.PeekU8() == '#')
+            while (r.PeekU8() != '\n' && r.PeekU8() != '\r') r.Skip(1);
         if (!IsSpace(r.U8())) throw DecodeError("Invalid Netpbm header");
     }
     if (width == 0 || height == 0)
