@@ -13,7 +13,7 @@
 template <class Decode, class Encode>
 int FuzzDecoder(const std::uint8_t* data, std::size_t size, Decode decode, Encode encode) {
     // Run-length formats can describe a large image in a few bytes: keep each run small.
-    static const bool limited = (imageops::SetPixelLimit(std::int64_t{1} << 22), true);
+    static const bool limited = (imageops::SetPixelLimit(std::int64_t{1} << 20), true);
     (void)limited;
     output::codecs::DecodedImage decoded;
     try {

@@ -244,6 +244,7 @@ void DecodeRle(ByteReader& r, const DibHeader& h, const PixelRows& pixels, TImag
             }
         }
     }
+    progress(static_cast<int>(height));  // the end-of-bitmap code or a cut file ends the rows early
 }
 
 }  // namespace

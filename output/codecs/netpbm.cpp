@@ -88,7 +88,7 @@ DecodedImage ReadNetpbm(ByteView bytes, const ProgressFn& progress) {
     // Every sample needs at least one byte (raw) or one character (plain) before allocating.
     const std::uint64_t rowBytes = bilevel && raw ? (std::uint64_t{width} + 7) / 8
                                                   : std::uint64_t{width} * samples * (raw ? sampleBytes : 1);
-    if (rowBytes * height > r.Remaining()) throw DecodeError(kTruncatedFile);
+    if (rowBytes > r.Remaining() / height) throw DecodeError(kTruncatedFile);
 
     DecodedImage result{AllocateImage(width, height, bilevel ? TPixelFormat::pf1g : TPixelFormat::pf24RGB), {}};
     TImageBuffer& image = result.image;

@@ -48,7 +48,7 @@ DecodedImage ReadWbmp(ByteView bytes, const ProgressFn& progress) {
     if (width == 0 || height == 0)
         throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     const std::uint64_t rowBytes = (std::uint64_t{width} + 7) / 8;
-    if (rowBytes * height > r.Remaining()) throw DecodeError(kTruncatedFile);
+    if (rowBytes > r.Remaining() / height) throw DecodeError(kTruncatedFile);
 
     DecodedImage result{AllocateImage(width, height, TPixelFormat::pf1g), {}};
     result.info.bitsPerSample = 1;

@@ -206,3 +206,16 @@ TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
     for (const char* name : {"pal8rlecut.bmp", "pal4rlecut.bmp", "pal8os2v2.bmp", "pal2.bmp", "rgba32-1.bmp"})
         EXPECT_NO_THROW(ReadBmp(View(Load(q / name)))) << name;
 }
+
+TEST(BmpCodec, ReportsProgressUpTo100) {
+    std::vector<int> seen;
+    const imageops::ProgressFn record = [&](int percent) { seen.push_back(percent); };
+    const Bytes file = WriteBmp(FewColours(5, 300), {8, 1, true}, record);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+    seen.clear();
+    ReadBmp(View(file), record);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 100);
+}
