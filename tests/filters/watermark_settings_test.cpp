@@ -4,6 +4,7 @@
 
 #include "app/ini_file.h"
 #include "app/text_convert.h"
+#include "filters/watermark_preset_part.h"
 #include "filters/watermark_settings.h"
 #include "test_support.h"
 
@@ -112,6 +113,10 @@ TEST(WatermarkSettings, FreshValues) {
     EXPECT_EQ(s.frameOpacity, 50);
     EXPECT_EQ(s.borderSize, "0");
     EXPECT_TRUE(s.SettingsPath().empty());
+    const TImageBuffer sample = SamplePicture();
+    ASSERT_EQ(sample.Width(), 320);
+    ASSERT_EQ(sample.Height(), 240);
+    EXPECT_EQ(sample.RgbLine(239)[319], (imageops::TRGB{237, 127, 66}));
     // The built-in picture: 200 × 40 with an alpha plane that is neither all clear nor all solid.
     ASSERT_EQ(s.Picture().Width(), 200);
     ASSERT_EQ(s.Picture().Height(), 40);
@@ -314,4 +319,23 @@ TEST(WatermarkSettings, ResetGoesBackToTheFileLastWrittenOrRead) {
     s.textEnabled = true;
     s.Reset();
     EXPECT_FALSE(s.textEnabled);
+}
+
+TEST(WatermarkSettings, AsAPresetPartTheReadSettingsTakeEffectOnlyInTheFinalStep) {
+    TempDir dir;
+    const PresetFiles files = PresetFiles::For(dir / "p.filter");
+    WatermarkSettings live = Changed();
+    WatermarkPresetPart part(live);
+    part.Save(files);
+    EXPECT_EQ(live.SettingsPath(), files.config);
+
+    live.text = "edited";
+    live.fontAlign = 1;
+    app::IniFile(files.config).WriteString("Text", "FontAlign", "0");
+    const std::function<void()> apply = part.Read(files);
+    EXPECT_EQ(live.text, "edited");
+    apply();
+    EXPECT_EQ(live.text, Changed().text);
+    EXPECT_EQ(live.fontAlign, 1);  // read over the live buttons: 0 leaves them
+    EXPECT_EQ(live.SettingsPath(), files.config);
 }
