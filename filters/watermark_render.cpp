@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "app/text_convert.h"
 #include "imageops/colour_math.h"
@@ -85,10 +86,10 @@ void AddTextBlock(TImageView& view, WatermarkSettings& settings, int width, int 
     request.height = height;
     const TextPlanes planes = raster.Draw(request, imageops::ColorToRGB(settings.fontColor));
 
-    // The planes may be shorter than the picture; a box beyond them would only hold paper.
-    Box box = InkBox(planes.mask);
-    box.right = std::min(box.right, planes.mask.Width());
-    box.bottom = std::min(box.bottom, planes.mask.Height());
+    if (planes.mask.Empty() || planes.colour.Width() != planes.mask.Width() ||
+        planes.colour.Height() != planes.mask.Height())
+        throw std::logic_error("The text rasteriser returned planes that do not match");
+    const Box box = InkBox(planes.mask);
     view.LayersAdd();
     TLayer& layer = view.GetCurrentLayer();
     const int w = box.right - box.left, h = box.bottom - box.top;
