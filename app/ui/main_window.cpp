@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QToolButton>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include "app/project_dir.h"
 #include "app/ui/about_form.h"
 #include "app/ui/prompt.h"
+#include "app/ui/program_windows.h"
 #include "filters/ui/filter_list_panel.h"
+#include "filters/ui/settings_dispatch.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/image_view_widget.h"
@@ -55,6 +58,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // After any change of the entries the index clicked last may name another file.
     connect(m_imageList, &imagelist::ImageListPanel::EntriesChanged, this, &TForm1::ForgetLastClicked);
     connect(m_previews->ProcessButton(), &QToolButton::clicked, this, &TForm1::SpeedButton14Click);
+    connect(m_filterList, &filters::FilterListPanel::SettingsRequested, this, &TForm1::SpeedButton11Click);
+    connect(m_filterList, &filters::FilterListPanel::ChainChanged, this, &TForm1::RefreshAfterView);
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -85,7 +90,7 @@ void TForm1::BuildMenus() {
 
     QMenu* filterMenu = menuBar()->addMenu("Filters");
     filterMenu->setObjectName("Filters1");
-    add(filterMenu, "Settings1", "Settings...");
+    connect(add(filterMenu, "Settings1", "Settings..."), &QAction::triggered, this, &TForm1::SpeedButton11Click);
     filterMenu->addSeparator();
     add(filterMenu, "LoadFilter1", "Load Filter...");
     add(filterMenu, "SaveFilter1", "Save Filter...");
@@ -170,7 +175,18 @@ void TForm1::RefreshAfterView() {
         }
     }
     after.ImageChanged();
-    m_filterList->RefreshCountLabel();
+    m_filterList->ChainShown();
+}
+
+void TForm1::SpeedButton11Click() {
+    const std::optional<int> current = m_filterList->Current();
+    if (!current) return;
+    const std::string caption = m_filterList->List()->item(*current)->text().toStdString();
+    const filters::SettingsTargets targets{this, m_previews->Before().Image(), m_previews->After(), m_params,
+                                           Windows().MarkForm};
+    const filters::SettingsOutcome outcome = filters::OpenFilterSettings(caption, targets);
+    if (outcome.tick) m_filterList->TickQuietly(*current);
+    if (outcome.refresh) RefreshAfterView();
 }
 
 void TForm1::ListView1DblClick() {

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "filters/filter_params.h"
+
 namespace imageops {
 class TImageBuffer;
 class TImageView;
@@ -50,6 +52,12 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
+    // The program's filter parameter set: what the settings dialogs edit and the chain reads.
+    filters::FilterParams& Params() { return m_params; }
+    // Settings on the current filter-list entry: opens its dialog and, on OK, stores the
+    // values, ticks the entry and refreshes the after view.
+    void SpeedButton11Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -70,6 +78,7 @@ private:
     ChainApplier m_applyChain;
     std::function<void()> m_openViewer;
     std::function<void(const imageops::TImageBuffer&)> m_openOutput;
+    filters::FilterParams m_params;
     int m_lastClickedIndex = -1;
     bool m_afterViewTracking = true;
 };

@@ -4,7 +4,9 @@
 #include "app/ui/main_window.h"
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/mark_form.h"
+#include "filters/qt_text_raster.h"
 #include "filters/ui/save_filter_form.h"
+#include "filters/watermark_settings.h"
 #include "imageops/image_buffer.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
@@ -17,6 +19,8 @@ ProgramWindows& Windows() {
 }
 
 struct WindowSet::Owned {
+    filters::QtTextRaster textRaster;
+    std::unique_ptr<filters::WatermarkSettings> watermark;
     std::unique_ptr<output::TOutputForm> outputForm;
     std::unique_ptr<filters::TMarkForm> markForm;
     std::unique_ptr<TForm1> form1;
@@ -30,7 +34,8 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     ProgramWindows& w = Windows();
     m_owned->outputForm = std::make_unique<output::TOutputForm>();
     w.OutputForm = m_owned->outputForm.get();
-    m_owned->markForm = std::make_unique<filters::TMarkForm>();
+    m_owned->watermark = std::make_unique<filters::WatermarkSettings>(m_owned->textRaster.Families());
+    m_owned->markForm = std::make_unique<filters::TMarkForm>(*m_owned->watermark, m_owned->textRaster);
     w.MarkForm = m_owned->markForm.get();
     m_owned->form1 = std::make_unique<TForm1>();
     w.Form1 = m_owned->form1.get();

@@ -1,7 +1,9 @@
 #include "app/ui/prompt.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 
 #include "preview/ui/open_image_dialog.h"
 
@@ -35,6 +37,25 @@ public:
         return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
     }
 
+    std::optional<QColor> ChooseColour(QWidget* parent, const QColor& initial) override {
+        const QColor colour = QColorDialog::getColor(initial, parent);
+        if (!colour.isValid()) return std::nullopt;
+        return colour;
+    }
+
+    std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override {
+        QFont font(initial.family);
+        if (initial.pointSize > 0) font.setPointSize(initial.pointSize);
+        font.setBold(initial.bold);
+        font.setItalic(initial.italic);
+        font.setUnderline(initial.underline);
+        bool ok = false;
+        font = QFontDialog::getFont(&ok, font, parent);
+        if (!ok) return std::nullopt;
+        return FontChoice{font.family(), font.pointSize(), font.bold(), font.italic(), font.underline(),
+                          initial.colour};
+    }
+
 private:
     static QString Run(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
         QFileDialog dialog(parent, request.title, QString(), request.filter);
@@ -56,6 +77,8 @@ QStringList Prompter::OpenImageFiles(QWidget*) { return {}; }
 QString Prompter::OpenFile(QWidget*, const FileDialogRequest&) { return {}; }
 QString Prompter::SaveFile(QWidget*, const FileDialogRequest&) { return {}; }
 QString Prompter::ChooseFolder(QWidget*, const QString&) { return {}; }
+std::optional<QColor> Prompter::ChooseColour(QWidget*, const QColor&) { return std::nullopt; }
+std::optional<FontChoice> Prompter::ChooseFont(QWidget*, const FontChoice&) { return std::nullopt; }
 
 Prompter& CurrentPrompter() {
     static MessageBoxPrompter real;

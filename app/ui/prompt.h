@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace app {
 
@@ -11,6 +13,17 @@ struct FileDialogRequest {
     QString title;
     QString filter;         // Qt name-filter text, e.g. "Marvisto (*.mvsl)"
     QString defaultSuffix;  // without the dot; added to a typed name that has none
+};
+
+// What the font dialog starts with and what it hands back. The colour travels with the font
+// as it does on the platform the settings come from; Qt's own font dialog leaves it as given.
+struct FontChoice {
+    QString family;
+    int pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor colour;
 };
 
 // Every message box, question and file or folder dialog of the program goes through one
@@ -27,6 +40,9 @@ public:
     // The dialog asks before it replaces an existing file.
     virtual QString SaveFile(QWidget* parent, const FileDialogRequest& request);
     virtual QString ChooseFolder(QWidget* parent, const QString& title);
+    // nullopt when the dialog is cancelled.
+    virtual std::optional<QColor> ChooseColour(QWidget* parent, const QColor& initial);
+    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial);
 };
 
 // The prompter in use: real message boxes unless a test installed another.

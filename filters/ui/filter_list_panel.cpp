@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 
@@ -14,6 +15,7 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("FilterListPanel");
 
     auto* settings = new QToolButton(this);
+    m_speedButton11 = settings;
     settings->setObjectName("SpeedButton11");
     settings->setText("Settings");
     settings->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -49,7 +51,7 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     underList->addWidget(legend);
     auto* arrows = new QHBoxLayout;
     arrows->addStretch();
-    app::AddMoveButtons(arrows, this, "FilterMove");
+    const app::MoveButtons moves = app::AddMoveButtons(arrows, this, "FilterMove");
     auto* column = new QVBoxLayout;
     column->addWidget(caption);
     column->addWidget(m_listView2, 1);
@@ -59,6 +61,14 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addLayout(buttons);
     root->addLayout(column, 1);
+
+    connect(settings, &QToolButton::clicked, this, &FilterListPanel::SettingsRequested);
+    connect(m_listView2, &QListWidget::itemDoubleClicked, this, &FilterListPanel::SettingsRequested);
+    connect(m_listView2, &QListWidget::itemChanged, this, &FilterListPanel::ListView2Change);
+    connect(moves.up, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveUp); });
+    connect(moves.down, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveDown); });
+    connect(moves.top, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveToTop); });
+    connect(moves.bottom, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveToBottom); });
 }
 
 int FilterListPanel::TickedCount() const {
@@ -70,6 +80,68 @@ int FilterListPanel::TickedCount() const {
 
 void FilterListPanel::RefreshCountLabel() {
     m_label3->setText(QStringLiteral("%1 Filter Selected").arg(TickedCount()));
+}
+
+FilterList FilterListPanel::Entries() const {
+    FilterList entries;
+    for (int i = 0; i < m_listView2->count(); ++i) {
+        const QListWidgetItem* item = m_listView2->item(i);
+        entries.Append(item->text().toStdString(), item->checkState() == Qt::Checked);
+    }
+    return entries;
+}
+
+void FilterListPanel::SetEntries(const FilterList& entries) {
+    {
+        const QSignalBlocker blocker(m_listView2);
+        m_listView2->clear();
+        for (const FilterEntry& entry : entries.Entries()) {
+            auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), m_listView2);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    ListView2Change();
+}
+
+std::optional<int> FilterListPanel::Current() const {
+    const QList<QListWidgetItem*> selected = m_listView2->selectedItems();
+    if (selected.isEmpty()) return std::nullopt;
+    return m_listView2->row(selected.front());
+}
+
+void FilterListPanel::TickQuietly(int index) {
+    QListWidgetItem* item = m_listView2->item(index);
+    if (!item) return;
+    const QSignalBlocker blocker(m_listView2);
+    item->setCheckState(Qt::Checked);
+}
+
+void FilterListPanel::ChainShown() {
+    m_watch.Refreshed(Entries());
+    RefreshCountLabel();
+}
+
+void FilterListPanel::ListView2Change() {
+    // Only a change of the chain needs a new after view: a tick, an untick, or a ticked entry
+    // moved past another ticked one. Selection changes and moves of unticked entries do not.
+    if (m_watch.NeedsRefresh(Entries())) emit ChainChanged();
+}
+
+void FilterListPanel::MoveSelected(int (FilterList::*move)(int)) {
+    const std::optional<int> from = Current();
+    if (!from) return;
+    FilterList entries = Entries();
+    const int to = (entries.*move)(*from);
+    if (to == *from) return;
+    {
+        const QSignalBlocker blocker(m_listView2);
+        QListWidgetItem* item = m_listView2->takeItem(*from);
+        m_listView2->insertItem(to, item);
+        m_listView2->setCurrentItem(item);
+        item->setSelected(true);
+    }
+    ListView2Change();
 }
 
 }  // namespace filters

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
+
+#include "filters/filter_list.h"
 
 class QLabel;
 class QListWidget;
+class QToolButton;
 
 namespace filters {
 
@@ -16,13 +20,36 @@ public:
     explicit FilterListPanel(QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_listView2; }
+    QToolButton* SettingsButton() const { return m_speedButton11; }
     int TickedCount() const;
     // "<n> Filter Selected" after the ticked entries.
     void RefreshCountLabel();
 
+    // The entries as the list shows them, and a new set of entries (a preset load).
+    FilterList Entries() const;
+    void SetEntries(const FilterList& entries);
+    // The selected entry's index, if any.
+    std::optional<int> Current() const;
+    // Ticks an entry without a change report: the caller refreshes the after view itself.
+    void TickQuietly(int index);
+    // The after view was recomputed with the list as it is now.
+    void ChainShown();
+
+signals:
+    // The chain (the ticked entries in order) differs from the one the after view shows.
+    void ChainChanged();
+    // Settings on the current entry: the Settings button or a double click.
+    void SettingsRequested();
+
 private:
+    void ListView2Change();
+    // Moves the selected entry: the entry keeps its caption and tick and stays selected.
+    void MoveSelected(int (FilterList::*move)(int));
+
     QListWidget* m_listView2;
     QLabel* m_label3;
+    QToolButton* m_speedButton11;
+    ChainWatch m_watch;
 };
 
 }  // namespace filters

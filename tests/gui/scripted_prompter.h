@@ -37,16 +37,28 @@ public:
         folderTitles.append(title);
         return folder;
     }
+    std::optional<QColor> ChooseColour(QWidget*, const QColor& initial) override {
+        colourStarts.append(initial);
+        return colour;
+    }
+    std::optional<app::FontChoice> ChooseFont(QWidget*, const app::FontChoice& initial) override {
+        fontStarts.append(initial);
+        return font;
+    }
 
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     QStringList imageFiles;
     QString openFile;
     QString saveFile;
     QString folder;
+    std::optional<QColor> colour;  // nullopt: the colour dialog is cancelled
+    std::optional<app::FontChoice> font;
 
     QList<Shown> messages;
     QList<app::FileDialogRequest> requests;
     QStringList folderTitles;
+    QList<QColor> colourStarts;
+    QList<app::FontChoice> fontStarts;
 };
 
 // A configuration folder with the Default preset the main window needs to start fully, and

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include "imageops/image_buffer.h"
+
+namespace filters {
+
+// Side of the frequency-domain picture: the image is sampled onto this square grid.
+inline constexpr int kSpectrumSize = 128;
+
+// The centred log-magnitude spectrum of a picture sampled onto a kSpectrumSize square grid:
+// grey from the picture's grey values, or one spectrum per colour channel.
+QImage Spectrum(const imageops::TImageBuffer& image, bool grayScale);
+
+// The FFT page's " Frequency domain image ": the spectrum with a rectangle the user drags out
+// in spectrum pixels. An empty selection is (-1, -1, -1, -1).
+class SpectrumView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpectrumView(QWidget* parent = nullptr);
+    void SetSpectrum(QImage spectrum);
+    // left, top, right, bottom inclusive; any -1 means none.
+    void SetSelection(int left, int top, int right, int bottom);
+    QRect Selection() const { return m_selection; }
+
+signals:
+    void SelectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint ToSpectrum(QPoint widgetPoint) const;
+
+    QImage m_spectrum;
+    QRect m_selection;  // null: none
+    QPoint m_anchor;
+};
+
+}  // namespace filters

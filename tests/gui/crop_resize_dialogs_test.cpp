@@ -1,0 +1,130 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/text_convert.h"
+#include "dialog_test_support.h"
+#include "filters/ui/crop_form.h"
+#include "filters/ui/resize_form.h"
+
+namespace {
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+}  // namespace
+
+class CropResizeDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void resizeFixedSizes() {
+        filters::TResizeForm dialog(nullptr);
+        QCOMPARE(dialog.windowTitle(), QString("Resize Settings"));
+        QCOMPARE(dialog.size(), QSize(392, 292));
+        auto* fixed = dialog.findChild<QComboBox*>("ComboBox2");
+        auto* width = dialog.findChild<QComboBox*>("ComboBox3");
+        auto* height = dialog.findChild<QComboBox*>("ComboBox4");
+        QCOMPARE(fixed->currentIndex(), -1);
+        QCOMPARE(width->currentText(), QString("Auto"));
+        QCOMPARE(height->currentText(), QString("Auto"));
+
+        const int item = fixed->findText("1366 x 768");
+        fixed->setCurrentIndex(item);
+        emit fixed->activated(item);
+        QCOMPARE(width->currentText(), QString("1366"));
+        QCOMPARE(height->currentText(), QString("768"));
+        fixed->setCurrentIndex(0);
+        emit fixed->activated(0);  // the empty item changes nothing
+        QCOMPARE(width->currentText(), QString("1366"));
+        QCOMPARE(dialog.Values().width, 1366);
+        QCOMPARE(dialog.Values().height, 768);
+    }
+
+    // Swap exchanges the texts and the lists; twice restores both.
+    void resizeSwap() {
+        filters::TResizeForm dialog(nullptr);
+        dialog.Open({-1, 600, 5});
+        auto* width = dialog.findChild<QComboBox*>("ComboBox3");
+        auto* height = dialog.findChild<QComboBox*>("ComboBox4");
+        const QStringList widths = Items(width), heights = Items(height);
+        auto* swap = dialog.findChild<QToolButton*>("SpeedButton1");
+        swap->click();
+        QCOMPARE(width->currentText(), QString("600"));
+        QCOMPARE(height->currentText(), QString("Auto"));
+        QCOMPARE(Items(width), heights);
+        QCOMPARE(Items(width).mid(0, 3), QStringList({"Auto", "240", "300"}));
+        QCOMPARE(Items(height), widths);
+        const filters::ResizeValues swapped = dialog.Values();
+        QCOMPARE(swapped.width, 600);
+        QCOMPARE(swapped.height, -1);
+        QCOMPARE(swapped.resample, 5);
+        swap->click();
+        QCOMPARE(Items(width), widths);
+        QCOMPARE(width->currentText(), QString("Auto"));
+        QCOMPARE(height->currentText(), QString("600"));
+    }
+
+    // Only "Auto" exactly means -1; anything else must convert, or no value is handed back.
+    void resizeAutoIsCaseSensitive() {
+        filters::TResizeForm dialog(nullptr);
+        dialog.Open({-1, 480, 0});
+        QCOMPARE(dialog.findChild<QComboBox*>("ComboBox4")->currentText(), QString("480"));
+        QCOMPARE(dialog.Values().width, -1);
+        QCOMPARE(dialog.Values().height, 480);
+        for (const char* text : {"auto", "Auto ", ""}) {
+            dialog.findChild<QComboBox*>("ComboBox3")->setCurrentText(text);
+            try {
+                dialog.Values();
+                QFAIL(text);
+            } catch (const app::ConvertError& error) {
+                QCOMPARE(QString(error.what()), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            }
+        }
+    }
+
+    void cropUnitAndFields() {
+        filters::TCropForm dialog(nullptr);
+        QCOMPARE(dialog.windowTitle(), QString("CropSettings"));
+        QCOMPARE(dialog.size(), QSize(392, 273));
+        QCOMPARE(dialog.findChild<QLabel*>("Label5")->text(), QString("pixels"));
+        dialog.Open({1, 2, 3, -4, 1});
+        QCOMPARE(dialog.findChild<QComboBox*>("ComboBox1")->currentText(), QString("%"));
+        for (const char* label : {"Label5", "Label6", "Label7"}) QCOMPARE(dialog.findChild<QLabel*>(label)->text(), QString("%"));
+        const filters::CropValues values = dialog.Values();
+        QCOMPARE(values.left, 1);
+        QCOMPARE(values.bottom, -4);
+        QCOMPARE(values.unit, 1);
+        dialog.findChild<QLineEdit*>("Edit3")->setText("3px");
+        QVERIFY_THROWS_EXCEPTION(app::ConvertError, dialog.Values());
+    }
+
+    // Enter moves from field to field and from Bottom to OK, without closing the dialog; a
+    // second Enter on the focused OK accepts.
+    void cropEnterWalksTheFields() {
+        filters::TCropForm dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* edit1 = dialog.findChild<QLineEdit*>("Edit1");
+        edit1->setFocus();
+        for (const char* next : {"Edit2", "Edit3", "Edit4"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
+            QVERIFY(static_cast<QLineEdit*>(QApplication::focusWidget())->hasSelectedText());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Button1"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(CropResizeDialogsTest)
+#include "crop_resize_dialogs_test.moc"
