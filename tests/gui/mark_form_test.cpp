@@ -91,7 +91,7 @@ private slots:
         TypeInto(Field("Edit4"), "x");  // not a number: the slider stays
         QCOMPARE(Slider("TrackBar3")->value(), 250);
         QVERIFY(!Field("Edit4")->toolTip().isEmpty());
-        TypeInto(Field("Edit4"), "301");  // beyond the range: the slider stays
+        Field("Edit4")->setText("301");  // pasted, beyond the range: the slider stays
         QCOMPARE(Slider("TrackBar3")->value(), 250);
     }
 
