@@ -1,6 +1,7 @@
 // One live-preview step of each settings dialog on a 24-megapixel picture (6000 × 4000):
 // what a user waits for after each keystroke or slider move. Needs a QApplication; runs on
 // the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include "filters/ui/hue_form.h"
 #include "filters/ui/rotate_form.h"
 #include "filters/ui/sharpen_form.h"
+#include "preview/ui/image_view_widget.h"
 
 namespace {
 
@@ -40,16 +42,21 @@ const TImageBuffer& Picture() {
     return picture;
 }
 
+// The after pane painted at once, as the screen shows it: the display copy is made on paint.
+void Paint(filters::AdjustDialog& form) { form.AfterView().viewport()->repaint(); }
+
 // Types a new value into the dialog's first field each iteration: the change runs the
-// preview; the slider follows on the key release, which this leaves out.
+// preview, then the pane is painted; the slider follows on the key release, left out here.
 template <typename Form, typename Open>
 void FieldStep(benchmark::State& state, Open open, int low, int high) {
     Form form(nullptr);
     open(form, Picture());
+    form.show();
     int value = low;
     for (auto _ : state) {
         value = value >= high ? low : value + 1;
         form.Edit(0)->setText(QString::number(value));
+        Paint(form);
     }
 }
 
@@ -77,10 +84,12 @@ void Sharpen(benchmark::State& state) {
 void Gamma(benchmark::State& state) {
     filters::TGammaForm form(nullptr);
     form.Open(Picture(), 10, true, true, true);
+    form.show();
     int value = 10;
     for (auto _ : state) {
         value = value >= 30 ? 11 : value + 1;
         form.TrackBar(0)->setValue(value);
+        Paint(form);
     }
 }
 
@@ -89,10 +98,13 @@ void Effect(benchmark::State& state, filters::EffectPage page, const char* spin,
     imageops::TEffectParams params;
     filters::EffectPreviewDialog dialog(Picture(), params, page, nullptr);
     auto* box = dialog.findChild<QSpinBox*>(spin);
+    auto* result = dialog.findChild<QWidget*>("ResultView");
+    dialog.show();
     int value = low;
     for (auto _ : state) {
         value = value >= high ? low : value + 1;
         box->setValue(value);
+        static_cast<QAbstractScrollArea*>(result)->viewport()->repaint();
     }
 }
 

@@ -220,6 +220,14 @@ void AdjustDialog::LoadReducedPanes(const imageops::TImageBuffer& before) {
     m_imageView2->SetImage(before);
 }
 
-void AdjustDialog::LoadFullPanes(const imageops::TImageBuffer& before) { m_imageView1->SetImage(before); }
+void AdjustDialog::LoadFullPanes(const imageops::TImageBuffer& before) {
+    m_imageView1->ReplaceImage(before);
+    if (std::max(before.Width(), before.Height()) > kFullPreviewSide) {
+        const bool wide = before.Width() >= before.Height();
+        m_imageView1->View().Proc().Resample(wide ? kFullPreviewSide : -1, wide ? -1 : kFullPreviewSide,
+                                             imageops::TResampleFilter::rfLanczos3);
+    }
+    m_imageView1->ImageChanged();
+}
 
 }  // namespace filters

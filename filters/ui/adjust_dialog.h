@@ -24,6 +24,10 @@ namespace filters {
 
 // The width of the before and after panes; the reduced previews are resampled to it.
 inline constexpr int kPaneWidth = 273;
+// The full-size members preview on the picture itself up to this longer side; a larger one
+// is reduced to it once on opening, so a preview step stays quick on a photograph of many
+// megapixels while the pane, which fits the picture into 273 pixels, looks the same.
+inline constexpr int kFullPreviewSide = 1200;
 
 // One value row: a caption, a slider and its number field. A decimal row shows the slider
 // position × 0.1 in its field (blur and gamma are stored in tenths).
@@ -75,7 +79,7 @@ protected:
 
     // The opener's steps for the panes: the reduced group previews on a copy resampled to
     // the pane width (Lanczos3) while the after pane starts with the full copy; the full-size
-    // group previews on the full copy.
+    // group previews on the full copy, up to kFullPreviewSide.
     void LoadReducedPanes(const imageops::TImageBuffer& before);
     void LoadFullPanes(const imageops::TImageBuffer& before);
 

@@ -320,7 +320,6 @@ QWidget* EffectPreviewDialog::BuildEqualizePage() {
     page->setObjectName("Equalization");
     auto* histogram = new HistogramView(m_source, page);
     histogram->setObjectName("Histogram");
-    m_histogram = histogram;
     m_channel = new QComboBox(page);
     m_channel->setObjectName("Channel");
     m_channel->addItems({"Red", "Green", "Blue", "Gray"});
@@ -365,20 +364,19 @@ QWidget* EffectPreviewDialog::BuildBumpMapPage() {
         m_place[i] = Spin(light, names[i], 0, kCoordinateMax, 10);
         form->addRow(captions[i], m_place[i]);
     }
-    auto* colour = new ColourSwatch(light);
-    colour->setObjectName("LightColour");
-    m_lightColour = colour;
-    form->addRow("Color:", colour);
+    m_lightColour = new ColourSwatch(light);
+    m_lightColour->setObjectName("LightColour");
+    form->addRow("Color:", m_lightColour);
     m_sourceQuantity = Spin(page, "SourceQuantity", 0, 100, 10);
     auto* quantity = new QFormLayout;
     quantity->addRow("Source image quantity (%):", m_sourceQuantity);
     auto* row = new QHBoxLayout(page);
     row->addWidget(light);
     row->addLayout(quantity);
-    connect(colour, &ColourSwatch::Clicked, this, [this, colour] {
-        const std::optional<QColor> chosen = app::CurrentPrompter().ChooseColour(this, colour->Shown());
+    connect(m_lightColour, &ColourSwatch::Clicked, this, [this] {
+        const std::optional<QColor> chosen = app::CurrentPrompter().ChooseColour(this, m_lightColour->Shown());
         if (!chosen) return;
-        colour->SetColour(imageops::RGBToColor(chosen->red(), chosen->green(), chosen->blue()));
+        m_lightColour->SetColour(imageops::RGBToColor(chosen->red(), chosen->green(), chosen->blue()));
         Changed();
     });
     return page;
@@ -494,8 +492,7 @@ void EffectPreviewDialog::ShowParams(const imageops::TEffectParams& params) {
         case EffectPage::BumpMap: {
             const int place[4] = {params.bumpMapLeft, params.bumpMapTop, params.bumpMapWidth, params.bumpMapHeight};
             for (int i = 0; i < 4; ++i) m_place[i]->setValue(place[i]);
-            static_cast<ColourSwatch*>(m_lightColour)
-                ->SetColour(imageops::RGBToColor(params.bumpMapCol.r, params.bumpMapCol.g, params.bumpMapCol.b));
+            m_lightColour->SetColour(imageops::RGBToColor(params.bumpMapCol.r, params.bumpMapCol.g, params.bumpMapCol.b));
             m_sourceQuantity->setValue(params.bumpMapSrc);
             break;
         }
@@ -574,7 +571,7 @@ void EffectPreviewDialog::WriteBack(imageops::TEffectParams& params) const {
             params.bumpMapTop = m_place[1]->value();
             params.bumpMapWidth = m_place[2]->value();
             params.bumpMapHeight = m_place[3]->value();
-            params.bumpMapCol = imageops::ColorToRGB(static_cast<ColourSwatch*>(m_lightColour)->Colour());
+            params.bumpMapCol = imageops::ColorToRGB(m_lightColour->Colour());
             params.bumpMapSrc = m_sourceQuantity->value();
             break;
         }

@@ -20,6 +20,7 @@ class ImageViewWidget;
 
 namespace filters {
 
+class ColourSwatch;
 class SpectrumView;
 
 // The pages the effect filters of the filter list open.
@@ -84,11 +85,9 @@ private:
     QSpinBox* m_thresholdUp = nullptr;
     QSpinBox* m_eqDown = nullptr;
     QSpinBox* m_eqUp = nullptr;
-    QWidget* m_histogram = nullptr;
-    bool m_equalized = false;
     // Bump map and lens: left, top, width, height.
     QSpinBox* m_place[4] = {};
-    QWidget* m_lightColour = nullptr;
+    ColourSwatch* m_lightColour = nullptr;
     QSpinBox* m_sourceQuantity = nullptr;
     QSpinBox* m_refraction = nullptr;
     // Wave.

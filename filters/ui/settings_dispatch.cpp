@@ -61,7 +61,7 @@ SettingsOutcome RunChecked(const SettingsTargets& t, const Values& start, Store 
 SettingsOutcome OpenFilterSettings(const std::string& caption, const SettingsTargets& t) {
     FilterParams& p = t.params;
     const std::optional<FilterKind> kind = FindFilter(caption);
-    switch (kind.value_or(FilterKind::Gray)) {
+    if (kind) switch (*kind) {
         case FilterKind::Watermark:
             if (!t.markForm || t.markForm->exec() != QDialog::Accepted) return kNothing;
             return kStored;

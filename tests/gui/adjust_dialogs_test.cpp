@@ -252,6 +252,20 @@ private slots:
         QVERIFY(SameImage(hue.AfterView().Image(), expected));
     }
 
+    // Beyond kFullPreviewSide the full-size members work on a copy reduced to it once.
+    void largePicturesPreviewOnAReducedCopy() {
+        filters::THueForm dialog(nullptr);
+        const TImageBuffer wide = NoiseImage(1500, 500);
+        dialog.Open(wide, 10, 0, 0);
+        QCOMPARE(dialog.BeforeView().Image().Width(), filters::kFullPreviewSide);
+        QCOMPARE(dialog.BeforeView().Image().Height(), 400);
+        QCOMPARE(dialog.AfterView().Image().Width(), filters::kFullPreviewSide);
+        filters::TSharpenForm tall(nullptr);
+        tall.Open(NoiseImage(300, 1800), 1, 1);
+        QCOMPARE(tall.BeforeView().Image().Height(), filters::kFullPreviewSide);
+        QCOMPARE(tall.BeforeView().Image().Width(), 200);
+    }
+
 private:
     ScriptedPrompter m_prompter;
     TImageBuffer m_picture;
