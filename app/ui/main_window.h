@@ -50,6 +50,9 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
+    imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
+    preview::PreviewPanel& PreviewSide() const { return *m_previews; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
