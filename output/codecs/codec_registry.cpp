@@ -1,0 +1,51 @@
+#include "output/codecs/codec_registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "output/codecs/jpeg.h"
+
+namespace output::codecs {
+namespace {
+
+using imageops::TImageBuffer;
+
+// The writers' settings taken from the shared record.
+
+Bytes JpegWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    JpegWriteOptions o;
+    o.quality = p.JPEG_QUALITY;
+    o.colorSpace = p.JPEG_COLORSPACE;
+    o.dctMethod = p.JPEG_DCTMETHOD;
+    o.optimalHuffman = p.JPEG_OPTIMALHUFFMAN;
+    o.smoothing = p.JPEG_SMOOTH;
+    o.progressive = p.JPEG_PROGRESSIVE;
+    o.dpiX = p.DPIX;
+    o.dpiY = p.DPIY;
+    return WriteJpeg(image, o, progress);
+}
+
+constexpr CodecEntry kCodecs[] = {
+    {"jpg", ReadJpeg, JpegWriter},
+    {"jpeg", ReadJpeg, JpegWriter},
+    {"jpe", ReadJpeg, JpegWriter},
+    {"jif", ReadJpeg, JpegWriter},
+};
+
+}  // namespace
+
+std::span<const CodecEntry> Codecs() { return kCodecs; }
+
+const CodecEntry* FindCodec(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    if (extension.size() < 2) return nullptr;
+    extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto it = std::find_if(std::begin(kCodecs), std::end(kCodecs),
+                                 [&](const CodecEntry& entry) { return entry.extension == extension; });
+    return it == std::end(kCodecs) ? nullptr : &*it;
+}
+
+}  // namespace output::codecs

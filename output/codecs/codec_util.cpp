@@ -1,0 +1,96 @@
+#include "output/codecs/codec_util.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imageops/pixel_convert.h"
+
+namespace output::codecs {
+
+void CheckDecodeSize(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0)
+        throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
+    try {
+        imageops::CheckImageSize(width, height);
+    } catch (const imageops::ImageError& error) {
+        throw DecodeError(error.what());
+    }
+}
+
+const imageops::TImageBuffer& WritableImage(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy) {
+    if (image.Empty()) throw DecodeError("There is no image to write");
+    using imageops::TPixelFormat;
+    if (image.PixelFormat() == TPixelFormat::pf24RGB || image.PixelFormat() == TPixelFormat::pf1g) return image;
+    copy = imageops::ToRgb24(image);
+    if (copy.PixelFormat() != TPixelFormat::pf24RGB)
+        throw DecodeError(std::string("Cannot write an image of pixel format ") +
+                          imageops::PixelFormatName(image.PixelFormat()));
+    return copy;
+}
+
+bool HasTransparency(const imageops::TImageBuffer& image) {
+    const imageops::TImageBuffer* alpha = image.AlphaChannel();
+    if (!alpha || alpha->Full()) return false;
+    for (int y = 0; y < alpha->Height(); ++y) {
+        const std::uint8_t* row = alpha->ScanLine(y);
+        for (int x = 0; x < alpha->Width(); ++x)
+            if (row[x] != 255) return true;
+    }
+    return false;
+}
+
+bool IsGrey(const imageops::TImageBuffer& image) {
+    if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
+    for (int y = 0; y < image.Height(); ++y) {
+        const imageops::TRGB* row = image.RgbLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
+    }
+    return true;
+}
+
+std::uint32_t DpiToPixelsPerMetre(int dpi) {
+    return static_cast<std::uint32_t>(std::clamp(std::lround(dpi / 0.0254), 0L, 0x7FFFFFFFL));
+}
+
+double PixelsPerMetreToDpi(double pixelsPerMetre) { return pixelsPerMetre * 0.0254; }
+
+bool SinkWrite(CByteSink& sink, const void* bytes, std::size_t count) {
+    if (sink.failed) return false;
+    const std::size_t end = sink.position + count;
+    if (end < sink.position) return sink.failed = true, false;
+    if (end > sink.capacity) {
+        std::size_t capacity = std::max<std::size_t>(sink.capacity * 2, 1 << 16);
+        while (capacity < end) capacity *= 2;
+        auto* grown = static_cast<std::uint8_t*>(std::realloc(sink.data, capacity));
+        if (!grown) return sink.failed = true, false;
+        sink.data = grown;
+        sink.capacity = capacity;
+    }
+    if (sink.position > sink.size) std::memset(sink.data + sink.size, 0, sink.position - sink.size);
+    if (count) std::memcpy(sink.data + sink.position, bytes, count);
+    sink.position = end;
+    sink.size = std::max(sink.size, end);
+    return true;
+}
+
+Bytes SinkTake(CByteSink& sink) {
+    Bytes bytes(sink.data, sink.data + sink.size);
+    SinkFree(sink);
+    return bytes;
+}
+
+void SinkFree(CByteSink& sink) {
+    std::free(sink.data);
+    sink = CByteSink{};
+}
+
+std::size_t SourceRead(CByteSource& source, void* bytes, std::size_t count) {
+    const std::size_t available = source.position < source.size ? source.size - source.position : 0;
+    const std::size_t n = std::min(count, available);
+    if (n) std::memcpy(bytes, source.data + source.position, n);
+    source.position += n;
+    return n;
+}
+
+}  // namespace output::codecs

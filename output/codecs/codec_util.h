@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "output/codecs/codec_types.h"
+
+namespace output::codecs {
+
+// Throws DecodeError with the size refusal's text when width x height must not be allocated
+// (negative, overflowing or beyond imageops::PixelLimit()).
+void CheckDecodeSize(std::int64_t width, std::int64_t height);
+
+// An image a writer can take: pf24RGB and pf1g as they are, every other format as a pf24RGB
+// copy (alpha plane kept). Throws DecodeError for an empty image.
+const imageops::TImageBuffer& WritableImage(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy);
+
+// True when the buffer has an alpha plane with at least one value below 255.
+bool HasTransparency(const imageops::TImageBuffer& image);
+// True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
+bool IsGrey(const imageops::TImageBuffer& image);
+
+// Pixels per metre for dots per inch, and back.
+std::uint32_t DpiToPixelsPerMetre(int dpi);
+double PixelsPerMetreToDpi(double pixelsPerMetre);
+
+// A growing byte buffer that C library callbacks append to without ever throwing: memory
+// comes from malloc, and a failed growth only sets `failed`. Plain data, so it may live in
+// a frame that a library longjmps across.
+struct CByteSink {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    std::size_t position = 0;  // for writers that seek back (TIFF, JPEG 2000)
+    bool failed = false;
+};
+// Writes at the sink's position, growing it; false (and failed set) when memory runs out.
+bool SinkWrite(CByteSink& sink, const void* bytes, std::size_t count);
+// Moves the written bytes into a Bytes vector and frees the sink.
+Bytes SinkTake(CByteSink& sink);
+void SinkFree(CByteSink& sink);
+
+// A byte source for C library read callbacks.
+struct CByteSource {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t position = 0;
+};
+// Copies up to count bytes; returns how many.
+std::size_t SourceRead(CByteSource& source, void* bytes, std::size_t count);
+
+}  // namespace output::codecs
