@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/codecs/jpeg.h"
+#include "output/codecs/png.h"
 
 namespace output::codecs {
 namespace {
@@ -26,11 +27,25 @@ Bytes JpegWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn
     return WriteJpeg(image, o, progress);
 }
 
+Bytes PngWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    PngWriteOptions o;
+    o.bitsPerSample = p.BITSPERSAMPLE;
+    o.samplesPerPixel = p.SAMPLESPERPIXEL;
+    o.interlaced = p.PNG_INTERLACED;
+    o.background = p.PNG_BACKGROUND;
+    o.filter = p.PNG_FILTER;
+    o.compression = p.PNG_COMPRESSION;
+    o.dpiX = p.DPIX;
+    o.dpiY = p.DPIY;
+    return WritePng(image, o, progress);
+}
+
 constexpr CodecEntry kCodecs[] = {
     {"jpg", ReadJpeg, JpegWriter},
     {"jpeg", ReadJpeg, JpegWriter},
     {"jpe", ReadJpeg, JpegWriter},
     {"jif", ReadJpeg, JpegWriter},
+    {"png", ReadPng, PngWriter},
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ void CheckDecodeSize(std::int64_t width, std::int64_t height) {
     }
 }
 
-const imageops::TImageBuffer& WritableImage(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy) {
+const imageops::TImageBuffer& WritableCopy(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy) {
     if (image.Empty()) throw DecodeError("There is no image to write");
     using imageops::TPixelFormat;
     if (image.PixelFormat() == TPixelFormat::pf24RGB || image.PixelFormat() == TPixelFormat::pf1g) return image;
@@ -28,7 +28,7 @@ const imageops::TImageBuffer& WritableImage(const imageops::TImageBuffer& image,
     return copy;
 }
 
-bool HasTransparency(const imageops::TImageBuffer& image) {
+bool AnyTransparent(const imageops::TImageBuffer& image) {
     const imageops::TImageBuffer* alpha = image.AlphaChannel();
     if (!alpha || alpha->Full()) return false;
     for (int y = 0; y < alpha->Height(); ++y) {
@@ -39,7 +39,7 @@ bool HasTransparency(const imageops::TImageBuffer& image) {
     return false;
 }
 
-bool IsGrey(const imageops::TImageBuffer& image) {
+bool AllGrey(const imageops::TImageBuffer& image) {
     if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
     for (int y = 0; y < image.Height(); ++y) {
         const imageops::TRGB* row = image.RgbLine(y);

@@ -15,12 +15,12 @@ void CheckDecodeSize(std::int64_t width, std::int64_t height);
 
 // An image a writer can take: pf24RGB and pf1g as they are, every other format as a pf24RGB
 // copy (alpha plane kept). Throws DecodeError for an empty image.
-const imageops::TImageBuffer& WritableImage(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy);
+const imageops::TImageBuffer& WritableCopy(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy);
 
 // True when the buffer has an alpha plane with at least one value below 255.
-bool HasTransparency(const imageops::TImageBuffer& image);
+bool AnyTransparent(const imageops::TImageBuffer& image);
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
-bool IsGrey(const imageops::TImageBuffer& image);
+bool AllGrey(const imageops::TImageBuffer& image);
 
 // Pixels per metre for dots per inch, and back.
 std::uint32_t DpiToPixelsPerMetre(int dpi);

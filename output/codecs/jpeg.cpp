@@ -248,7 +248,7 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
 
 Bytes WriteJpeg(const TImageBuffer& source, const JpegWriteOptions& options, const ProgressFn& progress) {
     TImageBuffer copy;
-    const TImageBuffer* image = &WritableImage(source, copy);
+    const TImageBuffer* image = &WritableCopy(source, copy);
     if (image->PixelFormat() != TPixelFormat::pf24RGB) {
         copy = imageops::ToRgb24(*image);
         image = &copy;
