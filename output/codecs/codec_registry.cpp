@@ -4,8 +4,10 @@
 #include <cctype>
 #include <string>
 
+#include "output/codecs/gif.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/png.h"
+#include "output/codecs/tiff.h"
 
 namespace output::codecs {
 namespace {
@@ -40,7 +42,45 @@ Bytes PngWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn&
     return WritePng(image, o, progress);
 }
 
+Bytes GifWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    GifWriteOptions o;
+    o.bitsPerSample = p.BITSPERSAMPLE;
+    o.transparent = p.GIF_TRANSPARENT;
+    o.transparentColour = p.GIF_TRANSPCOLOR;
+    o.interlaced = p.GIF_INTERLACED;
+    o.background = p.GIF_BACKGROUND;
+    o.delay = p.GIF_DELAYTIME;
+    o.x = p.GIF_XPOS;
+    o.y = p.GIF_YPOS;
+    return WriteGif(image, o, progress);
+}
+
+Bytes TiffWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    TiffWriteOptions o;
+    o.bitsPerSample = p.BITSPERSAMPLE;
+    o.samplesPerPixel = p.SAMPLESPERPIXEL;
+    o.compression = p.TIFF_COMPRESSION;
+    o.photometric = p.TIFF_PHOTOMETINTEPRET;
+    o.xPosition = p.TIFF_XPOS;
+    o.yPosition = p.TIFF_YPOS;
+    o.documentName = p.TIFF_DOCUMENTNAME;
+    o.imageDescription = p.TIFF_IMAGEDESCRIPTION;
+    o.pageName = p.TIFF_PAGENAME;
+    o.pageNumber = p.TIFF_PAGENUMBER;
+    o.pageCount = p.TIFF_PAGECOUNT;
+    o.dpiX = p.DPIX;
+    o.dpiY = p.DPIY;
+    return WriteTiff(image, o, progress);
+}
+
 constexpr CodecEntry kCodecs[] = {
+    {"tif", ReadTiff, TiffWriter},
+    {"tiff", ReadTiff, TiffWriter},
+    {"fax", ReadTiff, TiffWriter},
+    {"g3n", ReadTiff, TiffWriter},
+    {"g3f", ReadTiff, TiffWriter},
+    {"xif", ReadTiff, TiffWriter},
+    {"gif", ReadGif, GifWriter},
     {"jpg", ReadJpeg, JpegWriter},
     {"jpeg", ReadJpeg, JpegWriter},
     {"jpe", ReadJpeg, JpegWriter},
