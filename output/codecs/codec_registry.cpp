@@ -6,6 +6,7 @@
 
 #include "output/codecs/gif.h"
 #include "output/codecs/jpeg.h"
+#include "output/codecs/jpeg2000.h"
 #include "output/codecs/png.h"
 #include "output/codecs/tiff.h"
 
@@ -73,6 +74,16 @@ Bytes TiffWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn
     return WriteTiff(image, o, progress);
 }
 
+Jpeg2000WriteOptions Jpeg2000Options(const TIOParams& p) { return {p.J2000_RATE, p.J2000_COLORSPACE}; }
+
+Bytes Jp2Writer(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteJp2(image, Jpeg2000Options(p), progress);
+}
+
+Bytes J2kWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteJ2k(image, Jpeg2000Options(p), progress);
+}
+
 constexpr CodecEntry kCodecs[] = {
     {"tif", ReadTiff, TiffWriter},
     {"tiff", ReadTiff, TiffWriter},
@@ -86,6 +97,10 @@ constexpr CodecEntry kCodecs[] = {
     {"jpe", ReadJpeg, JpegWriter},
     {"jif", ReadJpeg, JpegWriter},
     {"png", ReadPng, PngWriter},
+    {"jp2", ReadJp2, Jp2Writer},
+    {"j2k", ReadJ2k, J2kWriter},
+    {"jpc", ReadJ2k, J2kWriter},
+    {"j2c", ReadJ2k, J2kWriter},
 };
 
 }  // namespace
