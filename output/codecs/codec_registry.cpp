@@ -4,11 +4,14 @@
 #include <cctype>
 #include <string>
 
+#include "output/codecs/camera_raw.h"
+#include "output/codecs/dicom.h"
 #include "output/codecs/gif.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
 #include "output/codecs/png.h"
 #include "output/codecs/tiff.h"
+#include "output/codecs/video_frame.h"
 
 namespace output::codecs {
 namespace {
@@ -101,6 +104,26 @@ constexpr CodecEntry kCodecs[] = {
     {"j2k", ReadJ2k, J2kWriter},
     {"jpc", ReadJ2k, J2kWriter},
     {"j2c", ReadJ2k, J2kWriter},
+    {"crw", ReadCameraRaw, nullptr},
+    {"cr2", ReadCameraRaw, nullptr},
+    {"nef", ReadCameraRaw, nullptr},
+    {"raw", ReadCameraRaw, nullptr},
+    {"pef", ReadCameraRaw, nullptr},
+    {"raf", ReadCameraRaw, nullptr},
+    {"x3f", ReadCameraRaw, nullptr},
+    {"bay", ReadCameraRaw, nullptr},
+    {"orf", ReadCameraRaw, nullptr},
+    {"srf", ReadCameraRaw, nullptr},
+    {"mrw", ReadCameraRaw, nullptr},
+    {"dcr", ReadCameraRaw, nullptr},
+    {"sr2", ReadCameraRaw, nullptr},
+    {"dcm", ReadDicom, nullptr},
+    {"dic", ReadDicom, nullptr},
+    {"dicom", ReadDicom, nullptr},
+    {"avi", ReadVideoFrame, nullptr},
+    {"mpeg", ReadVideoFrame, nullptr},
+    {"mpg", ReadVideoFrame, nullptr},
+    {"wmv", ReadVideoFrame, nullptr},
 };
 
 }  // namespace
