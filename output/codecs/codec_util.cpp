@@ -1,9 +1,12 @@
 #include "output/codecs/codec_util.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
 
 namespace output::codecs {
 
@@ -47,6 +50,29 @@ bool AllGrey(const imageops::TImageBuffer& image) {
             if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
     }
     return true;
+}
+
+PagePrefetcher::PagePrefetcher(imageops::TImageBuffer& image) {
+#ifdef MADV_POPULATE_WRITE
+    static constexpr std::uintptr_t kPage = 4096;
+    static constexpr std::uintptr_t kStep = 4u << 20;
+    const std::size_t bytes = static_cast<std::size_t>(image.RowLength()) * static_cast<std::size_t>(image.Height());
+    if (bytes < 4 * kStep || imageops::WorkerThreads() < 2) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(image.ScanLine(0));
+    const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    m_thread = std::thread([this, begin, end] {
+        for (std::uintptr_t at = begin; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
+            if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
+    });
+#else
+    (void)image;
+#endif
+}
+
+PagePrefetcher::~PagePrefetcher() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
 }
 
 std::uint32_t DpiToPixelsPerMetre(int dpi) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "output/codecs/codec_types.h"
 
@@ -21,6 +23,23 @@ const imageops::TImageBuffer& WritableCopy(const imageops::TImageBuffer& image, 
 bool AnyTransparent(const imageops::TImageBuffer& image);
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);
+
+// Maps the pages of a freshly allocated picture on another core while the calling thread
+// decodes into it from the top: otherwise the decoder takes one page fault per 4 KB it
+// writes, a large share of the time of a fast decoder. The kernel populates pages without
+// changing their contents, so racing the decoder is harmless. Does nothing for small
+// pictures, with one worker thread, or where the kernel cannot populate.
+class PagePrefetcher {
+public:
+    explicit PagePrefetcher(imageops::TImageBuffer& image);
+    PagePrefetcher(const PagePrefetcher&) = delete;
+    PagePrefetcher& operator=(const PagePrefetcher&) = delete;
+    ~PagePrefetcher();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
 
 // Pixels per metre for dots per inch, and back.
 std::uint32_t DpiToPixelsPerMetre(int dpi);

@@ -228,6 +228,7 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     }
     const bool cmyk = d.info.out_color_space == JCS_CMYK;
     const bool inverted = d.info.saw_Adobe_marker != 0;
+    const PagePrefetcher prefetch(result.image);
     if (!StartStage(d)) Fail(d.error);
 
     std::vector<std::uint8_t> cmykRows;
