@@ -7,6 +7,7 @@
 #include "output/codecs/camera_raw.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/gif.h"
+#include "output/codecs/hdphoto.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
 #include "output/codecs/png.h"
@@ -87,6 +88,10 @@ Bytes J2kWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn&
     return WriteJ2k(image, Jpeg2000Options(p), progress);
 }
 
+Bytes HdPhotoWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteHdPhoto(image, p.DPIX, p.DPIY, progress);
+}
+
 constexpr CodecEntry kCodecs[] = {
     {"tif", ReadTiff, TiffWriter},
     {"tiff", ReadTiff, TiffWriter},
@@ -117,6 +122,8 @@ constexpr CodecEntry kCodecs[] = {
     {"mrw", ReadCameraRaw, nullptr},
     {"dcr", ReadCameraRaw, nullptr},
     {"sr2", ReadCameraRaw, nullptr},
+    {"wdp", ReadHdPhoto, HdPhotoWriter},
+    {"hdp", ReadHdPhoto, HdPhotoWriter},
     {"dcm", ReadDicom, nullptr},
     {"dic", ReadDicom, nullptr},
     {"dicom", ReadDicom, nullptr},
