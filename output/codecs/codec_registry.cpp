@@ -10,6 +10,7 @@
 #include "output/codecs/hdphoto.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
+#include "output/codecs/metafile.h"
 #include "output/codecs/png.h"
 #include "output/codecs/tiff.h"
 #include "output/codecs/video_frame.h"
@@ -122,6 +123,8 @@ constexpr CodecEntry kCodecs[] = {
     {"mrw", ReadCameraRaw, nullptr},
     {"dcr", ReadCameraRaw, nullptr},
     {"sr2", ReadCameraRaw, nullptr},
+    {"wmf", ReadWmf, nullptr},
+    {"emf", ReadEmf, nullptr},
     {"wdp", ReadHdPhoto, HdPhotoWriter},
     {"hdp", ReadHdPhoto, HdPhotoWriter},
     {"dcm", ReadDicom, nullptr},
