@@ -57,14 +57,17 @@ PagePrefetcher::PagePrefetcher(imageops::TImageBuffer& image) {
     static constexpr std::uintptr_t kPage = 4096;
     static constexpr std::uintptr_t kStep = 4u << 20;
     const std::size_t bytes = static_cast<std::size_t>(image.RowLength()) * static_cast<std::size_t>(image.Height());
-    if (bytes < 4 * kStep || imageops::WorkerThreads() < 2) return;
+    if (bytes < 4 * kStep) return;
     const auto start = reinterpret_cast<std::uintptr_t>(image.ScanLine(0));
     const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
-    m_thread = std::thread([this, begin, end] {
+    const auto populate = [this, begin, end] {
         for (std::uintptr_t at = begin; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
             if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
-    });
+    };
+    // With one core, populating up front still beats a fault per page.
+    if (imageops::WorkerThreads() < 2) populate();
+    else m_thread = std::thread(populate);
 #else
     (void)image;
 #endif

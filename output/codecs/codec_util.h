@@ -25,10 +25,10 @@ bool AnyTransparent(const imageops::TImageBuffer& image);
 bool AllGrey(const imageops::TImageBuffer& image);
 
 // Maps the pages of a freshly allocated picture on another core while the calling thread
-// decodes into it from the top: otherwise the decoder takes one page fault per 4 KB it
-// writes, a large share of the time of a fast decoder. The kernel populates pages without
-// changing their contents, so racing the decoder is harmless. Does nothing for small
-// pictures, with one worker thread, or where the kernel cannot populate.
+// decodes into it from the top (with one worker thread: at once, before the decoder starts):
+// otherwise the decoder takes one page fault per 4 KB it writes, a large share of the time of
+// a fast decoder. The kernel populates pages without changing their contents, so racing the
+// decoder is harmless. Does nothing for small pictures or where the kernel cannot populate.
 class PagePrefetcher {
 public:
     explicit PagePrefetcher(imageops::TImageBuffer& image);

@@ -328,6 +328,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     TImageBuffer& image = result.image;
     image.Allocate(width, height, h.bilevel ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
     if (h.alpha) image.GetAlphaChannel();
+    const PagePrefetcher prefetch(image);
 
     if (h.passes > 1) {
         // Interlaced: libpng needs every row at once.

@@ -435,14 +435,14 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
                                ? p.samples == 1 || (p.samples == 2 && p.alphaSample == 1)
                                : colour && (p.samples == 3 || (p.samples == 4 && p.alphaSample == 3));
     TImageBuffer& image = result.image;
+    image.Allocate(static_cast<int>(p.width), static_cast<int>(p.height),
+                   bilevel && Stripped8BitTopLeft(p) ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
+    const PagePrefetcher prefetch(image);
     if (bilevel && Stripped8BitTopLeft(p)) {
-        image.Allocate(static_cast<int>(p.width), static_cast<int>(p.height), TPixelFormat::pf1g);
         ReadBilevel(tif.get(), stream, p, image, progress);
     } else if (p.bits == 8 && greyOrRgb && Stripped8BitTopLeft(p)) {
-        image.Allocate(static_cast<int>(p.width), static_cast<int>(p.height), TPixelFormat::pf24RGB);
         ReadContiguous8(tif.get(), stream, p, image, progress);
     } else {
-        image.Allocate(static_cast<int>(p.width), static_cast<int>(p.height), TPixelFormat::pf24RGB);
         ReadAnyLayout(tif.get(), stream, p, image);
     }
     if (progress) progress(100);

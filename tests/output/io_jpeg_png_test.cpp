@@ -44,6 +44,19 @@ TEST(JpegCodec, LossyRoundTripWithinToleranceForEveryColourSpace) {
             }
 }
 
+TEST(JpegCodec, WrittenFilesAreReadByImageMagick) {
+    if (!io_test::HaveTool("identify")) GTEST_SKIP() << "no ImageMagick";
+    testing_support::TempDir dir;
+    for (auto space : {output::TJpegColorSpace::RGB, output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK,
+                       output::TJpegColorSpace::YCbCrK, output::TJpegColorSpace::GrayScale}) {
+        JpegWriteOptions o;
+        o.colorSpace = space;
+        o.progressive = space == output::TJpegColorSpace::YCbCr;
+        io_test::Save(dir / "x.jpg", WriteJpeg(Gradient(33, 17), o));
+        EXPECT_TRUE(io_test::Run("identify " + (dir / "x.jpg").string())) << static_cast<int>(space);
+    }
+}
+
 TEST(JpegCodec, QualitySmoothingAndResolutionAreWritten) {
     const TImageBuffer image = testing_support::Noise(64, 64, 3);
     JpegWriteOptions low, high, smooth;
