@@ -3,13 +3,17 @@
 # beside the libraries' own tools on the same files and settings, in one run:
 #   JPEG: djpeg / cjpeg (libjpeg-turbo-progs), quality 80, islow DCT, 4:2:0
 #   PNG and TIFF: ImageMagick's convert (deflate level 5 without filtering; uncompressed TIFF)
-# Prints each time (the best of several runs, in milliseconds) and ours as a ratio to the tool.
+# Prints each time (the best of several runs, in milliseconds) and ours as a ratio to the tool:
+# elapsed time, and the CPU time of the calling thread (ours; the reader may hand the storing
+# of rows to a second thread) or of the whole tool (single-threaded). On a machine whose
+# cores are busy with other work the elapsed times say little; the CPU times still compare.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=()
 command -v cjpeg >/dev/null || need+=(libjpeg-turbo-progs)
 command -v convert >/dev/null || need+=(imagemagick)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
@@ -21,22 +25,25 @@ cmake --build build/bench --target codec_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Ours: the minimum over the repetitions, in milliseconds.
+# Ours: the minimum over the repetitions, in milliseconds: elapsed ($3) and thread CPU ($4).
 build/bench/bench/codec_bench "$work" --benchmark_format=csv 2>/dev/null > "$work/ours.csv"
-ours() { awk -F, -v n="\"$1/iterations:1/repeats:"  'index($1, n) == 1 && $1 ~ /_min"$/ { printf "%.1f", $3 }' "$work/ours.csv"; }
+ours() { awk -F, -v n="\"$1/iterations:1/repeats:" -v c="$2" 'index($1, n) == 1 && $1 ~ /_min"$/ { printf "%.1f", $c }' "$work/ours.csv"; }
 
-# A tool: the best of five runs, in milliseconds.
+# A tool: the best of five runs, "elapsed cpu" in milliseconds (cpu = user + system).
 best() {
-  local best=""
+  local best="" bestCpu=""
   for _ in 1 2 3 4 5; do
     local start end
     start=$(date +%s%N)
-    "$@" >/dev/null 2>&1
+    /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1
     end=$(date +%s%N)
     local ms=$(( (end - start) / 1000000 ))
+    local cpu
+    cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time.txt")
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    if [ -z "$bestCpu" ] || [ "$cpu" -lt "$bestCpu" ]; then bestCpu=$cpu; fi
   done
-  echo "$best"
+  echo "$best $bestCpu"
 }
 
 # ImageMagick's PNG "quality" 50: deflate level 5, filter none, as our default record.
@@ -47,14 +54,20 @@ peer_write_png=$(best convert "$work/source.ppm" -quality 50 "$work/peer.png")
 peer_read_tif=$(best convert "$work/source.tif" null:)
 peer_write_tif=$(best convert "$work/source.ppm" -compress none "$work/peer.tif")
 
-printf '%-12s %10s %10s %8s  %s\n' operation "ours ms" "peer ms" ratio peer
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+printf '%-11s %9s %9s %6s   %9s %9s %6s  %s\n' operation "ours ms" "peer ms" ratio "ours cpu" "peer cpu" ratio peer
 row() {
-  local name=$1 our=$2 peer=$3 tool=$4
-  printf '%-12s %10s %10s %8s  %s\n' "$name" "$our" "$peer" "$(awk -v a="$our" -v b="$peer" 'BEGIN { printf "%.2f", a / b }')" "$tool"
+  local name=$1 bench=$2 tool=$4
+  local peer=($3)
+  local real cpu
+  real=$(ours "$bench" 3)
+  cpu=$(ours "$bench" 4)
+  printf '%-11s %9s %9s %6s   %9s %9s %6s  %s\n' "$name" "$real" "${peer[0]}" "$(ratio "$real" "${peer[0]}")" \
+    "$cpu" "${peer[1]}" "$(ratio "$cpu" "${peer[1]}")" "$tool"
 }
-row "read JPEG" "$(ours Read/jpg)" "$peer_read_jpg" djpeg
-row "write JPEG" "$(ours Write/jpg)" "$peer_write_jpg" cjpeg
-row "read PNG" "$(ours Read/png)" "$peer_read_png" "convert"
-row "write PNG" "$(ours Write/png)" "$peer_write_png" "convert"
-row "read TIFF" "$(ours Read/tif)" "$peer_read_tif" "convert"
-row "write TIFF" "$(ours Write/tif)" "$peer_write_tif" "convert"
+row "read JPEG" Read/jpg "$peer_read_jpg" djpeg
+row "write JPEG" Write/jpg "$peer_write_jpg" cjpeg
+row "read PNG" Read/png "$peer_read_png" "convert"
+row "write PNG" Write/png "$peer_write_png" "convert"
+row "read TIFF" Read/tif "$peer_read_tif" "convert"
+row "write TIFF" Write/tif "$peer_write_tif" "convert"

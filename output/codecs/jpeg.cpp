@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 #include "imageops/colour_math.h"
 #include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
 #include "output/codecs/codec_util.h"
+#include "output/codecs/row_pipeline.h"
 
 namespace output::codecs {
 namespace {
@@ -46,7 +49,9 @@ void InstallErrors(ErrorManager& error, jpeg_common_struct& info) {
     error.message[0] = '\0';
 }
 
-constexpr int kRowsPerChunk = 64;
+constexpr int kRowsPerChunk = 32;
+// Pictures from this size on are decoded through a RowPipeline when a second core may be used.
+constexpr std::size_t kPipelineBytes = 8u << 20;
 
 // ---- reading ----
 
@@ -228,20 +233,42 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     }
     const bool cmyk = d.info.out_color_space == JCS_CMYK;
     const bool inverted = d.info.saw_Adobe_marker != 0;
-    const PagePrefetcher prefetch(result.image);
     if (!StartStage(d)) Fail(d.error);
 
-    std::vector<std::uint8_t> cmykRows;
-    if (cmyk) cmykRows.resize(static_cast<std::size_t>(width) * 4 * kRowsPerChunk);
+    TImageBuffer& image = result.image;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
+    const auto store = [&image, width, cmyk, inverted](const std::uint8_t* rows, std::size_t stride, int y, int count) {
+        for (int i = 0; i < count; ++i, rows += stride) {
+            if (cmyk) CmykRowToRgb(rows, image.RgbLine(y + i), width, inverted);
+            else std::memcpy(image.ScanLine(y + i), rows, static_cast<std::size_t>(width) * 3);
+        }
+    };
+    const auto report = [&](int done) {
+        if (progress) progress(static_cast<int>(static_cast<std::int64_t>(done) * 100 / height));
+    };
     JSAMPROW rows[kRowsPerChunk];
-    for (int y = 0; y < height; y += kRowsPerChunk) {
-        const int count = std::min(kRowsPerChunk, height - y);
-        for (int i = 0; i < count; ++i)
-            rows[i] = cmyk ? cmykRows.data() + static_cast<std::size_t>(i) * width * 4 : result.image.ScanLine(y + i);
-        if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) Fail(d.error);
-        if (cmyk)
-            for (int i = 0; i < count; ++i) CmykRowToRgb(rows[i], result.image.RgbLine(y + i), width, inverted);
-        if (progress) progress(static_cast<int>((static_cast<std::int64_t>(y + count) * 100) / height));
+    if (imageops::WorkerThreads() >= 2 && rowBytes * static_cast<std::size_t>(height) >= kPipelineBytes) {
+        RowPipeline pipe(rowBytes, kRowsPerChunk, store);
+        for (int y = 0; y < height; y += kRowsPerChunk) {
+            const int count = std::min(kRowsPerChunk, height - y);
+            std::uint8_t* chunk = pipe.Acquire();
+            for (int i = 0; i < count; ++i) rows[i] = chunk + rowBytes * static_cast<std::size_t>(i);
+            if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) Fail(d.error);
+            pipe.Submit(y, count);
+            report(y + count);
+        }
+        pipe.Finish();
+    } else {
+        const PagePrefetcher prefetch(image);
+        std::vector<std::uint8_t> cmykRows(cmyk ? rowBytes * kRowsPerChunk : 0);
+        for (int y = 0; y < height; y += kRowsPerChunk) {
+            const int count = std::min(kRowsPerChunk, height - y);
+            for (int i = 0; i < count; ++i)
+                rows[i] = cmyk ? cmykRows.data() + rowBytes * static_cast<std::size_t>(i) : image.ScanLine(y + i);
+            if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) Fail(d.error);
+            if (cmyk) store(cmykRows.data(), rowBytes, y, count);
+            report(y + count);
+        }
     }
     if (!FinishDecodeStage(d)) Fail(d.error);
     return result;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
 #include "io_test_helpers.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/png.h"
@@ -71,6 +72,32 @@ TEST(JpegCodec, QualitySmoothingAndResolutionAreWritten) {
     const DecodedImage back = ReadJpeg(WriteJpeg(image, high));
     EXPECT_EQ(back.info.dpiX, 72);
     EXPECT_EQ(back.info.dpiY, 144);
+}
+
+// Big pictures are stored by a second thread; the result must equal the one-thread decode.
+TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
+    const TImageBuffer image = Gradient(1800, 1700);  // 9 MB: above the two-thread threshold
+    const int threads = imageops::WorkerThreads();
+    for (auto space : {output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK}) {
+        JpegWriteOptions o;
+        o.colorSpace = space;
+        const Bytes file = WriteJpeg(image, o);
+        imageops::SetWorkerThreads(1);
+        const DecodedImage one = ReadJpeg(file);
+        imageops::SetWorkerThreads(2);
+        std::vector<int> seen;
+        const DecodedImage two = ReadJpeg(file, [&](int p) { seen.push_back(p); });
+        EXPECT_EQ(MaxDifference(one.image, two.image), 0);
+        EXPECT_LE(MaxDifference(two.image, image), 8);
+        EXPECT_EQ(seen.back(), 100);
+        Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 3));
+        cut.push_back(0xFF);  // a marker that ends nothing: the decoder must stop cleanly
+        try {
+            ReadJpeg(cut);
+        } catch (const DecodeError&) {
+        }
+    }
+    imageops::SetWorkerThreads(threads);
 }
 
 TEST(JpegCodec, BilevelAndOnePixelImagesAreWritten) {
