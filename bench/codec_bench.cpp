@@ -95,8 +95,8 @@ double Minimum(const std::vector<double>& values) { return *std::min_element(val
 }  // namespace
 
 
-BENCHMARK_CAPTURE(Read, jpg, "source.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Write, jpg, "out.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Read, jpg, "source.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(10)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Write, jpg, "out.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(10)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(Read, png, "source.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(Write, png, "out.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(Read, tif, "source.tif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);

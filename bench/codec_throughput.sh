@@ -29,10 +29,11 @@ trap 'rm -rf "$work"' EXIT
 build/bench/bench/codec_bench "$work" --benchmark_format=csv 2>/dev/null > "$work/ours.csv"
 ours() { awk -F, -v n="\"$1/iterations:1/repeats:" -v c="$2" 'index($1, n) == 1 && $1 ~ /_min"$/ { printf "%.1f", $c }' "$work/ours.csv"; }
 
-# A tool: the best of five runs, "elapsed cpu" in milliseconds (cpu = user + system).
+# A tool: the best of RUNS runs, "elapsed cpu" in milliseconds (cpu = user + system).
 best() {
-  local best="" bestCpu=""
-  for _ in 1 2 3 4 5; do
+  local runs=$1 best="" bestCpu=""
+  shift
+  for _ in $(seq "$runs"); do
     local start end
     start=$(date +%s%N)
     /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1
@@ -47,12 +48,12 @@ best() {
 }
 
 # ImageMagick's PNG "quality" 50: deflate level 5, filter none, as our default record.
-peer_read_jpg=$(best djpeg -outfile /dev/null "$work/source.jpg")
-peer_write_jpg=$(best cjpeg -quality 80 -dct int -outfile "$work/peer.jpg" "$work/source.ppm")
-peer_read_png=$(best convert "$work/source.png" null:)
-peer_write_png=$(best convert "$work/source.ppm" -quality 50 "$work/peer.png")
-peer_read_tif=$(best convert "$work/source.tif" null:)
-peer_write_tif=$(best convert "$work/source.ppm" -compress none "$work/peer.tif")
+peer_read_jpg=$(best 10 djpeg -outfile /dev/null "$work/source.jpg")
+peer_write_jpg=$(best 10 cjpeg -quality 80 -dct int -outfile "$work/peer.jpg" "$work/source.ppm")
+peer_read_png=$(best 3 convert "$work/source.png" null:)
+peer_write_png=$(best 3 convert "$work/source.ppm" -quality 50 "$work/peer.png")
+peer_read_tif=$(best 5 convert "$work/source.tif" null:)
+peer_write_tif=$(best 5 convert "$work/source.ppm" -compress none "$work/peer.tif")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 printf '%-11s %9s %9s %6s   %9s %9s %6s  %s\n' operation "ours ms" "peer ms" ratio "ours cpu" "peer cpu" ratio peer
