@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "app/atomic_write.h"
 #include "app/text_convert.h"
@@ -18,6 +19,12 @@ std::string Trim(std::string_view text) {
     while (begin < end && space(text[begin])) ++begin;
     while (end > begin && space(text[end - 1])) --end;
     return std::string(text.substr(begin, end - begin));
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -133,28 +140,55 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
     return keys;
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    std::vector<std::string> lines = ReadLines();
-    const std::string entry = key + "=" + value;
+std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(const std::string& section) const {
+    const std::vector<std::string> lines = ReadLines();
     const SectionSpan span = FindSection(lines, section);
+    std::vector<std::pair<std::string, std::string>> values;
+    if (span.header == std::string::npos) return values;
+    std::string k, v;
+    for (std::size_t i = span.header + 1; i < span.end; ++i)
+        if (Entry(lines[i], k, v)) values.emplace_back(k, v);
+    return values;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::string> lines = ReadLines();
+    SectionSpan span = FindSection(lines, section);
     if (span.header == std::string::npos) {
         lines.push_back("[" + section + "]");
-        lines.push_back(entry);
-        WriteLines(lines);
-        return;
+        span.header = lines.size() - 1;
+        span.end = lines.size();
     }
-    std::string k, v;
+    // Existing keys by name; the first of duplicate keys is the one reads see, so it is the
+    // one updated.
+    std::unordered_map<std::string, std::size_t> existing;
     std::size_t lastEntry = span.header;
+    std::string k, v;
     for (std::size_t i = span.header + 1; i < span.end; ++i) {
         if (!Entry(lines[i], k, v)) continue;
-        if (SameName(k, key)) {
-            lines[i] = entry;
-            WriteLines(lines);
-            return;
-        }
+        existing.emplace(LowerCase(k), i);
         lastEntry = i;
     }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1), entry);
+    std::vector<std::string> appended;
+    std::unordered_map<std::string, std::size_t> appendedAt;
+    for (const auto& [key, value] : entries) {
+        std::string entry = key + "=" + value;
+        const std::string name = LowerCase(key);
+        if (const auto found = existing.find(name); found != existing.end()) {
+            lines[found->second] = std::move(entry);
+        } else if (const auto again = appendedAt.find(name); again != appendedAt.end()) {
+            appended[again->second] = std::move(entry);
+        } else {
+            appendedAt.emplace(name, appended.size());
+            appended.push_back(std::move(entry));
+        }
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1), appended.begin(), appended.end());
     WriteLines(lines);
 }
 

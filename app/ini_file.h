@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -32,11 +33,16 @@ public:
     bool ValueExists(const std::string& section, const std::string& key) const;
     // Key names of a section, in file order.
     std::vector<std::string> ReadSection(const std::string& section) const;
+    // Keys and values of a section in file order, read in one pass (for sections of many keys).
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
     // Throws FileError "Cannot create file %s" when the file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Writes several keys of one section in one rewrite, each by the rules of WriteString, so
+    // a long list either lands whole or not at all.
+    void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& entries);
     void EraseSection(const std::string& section);
     void DeleteKey(const std::string& section, const std::string& key);
 

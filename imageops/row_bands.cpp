@@ -30,6 +30,7 @@ void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const P
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};
+    int reported = -1;
     std::exception_ptr failure;
     std::mutex failureLock;
     const auto runBands = [&](bool reports) {
@@ -37,7 +38,7 @@ void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const P
             try {
                 work(bandBegin(band), bandBegin(band + 1));
                 const int finished = done.fetch_add(1) + 1;
-                if (reports && progress) progress(finished * 100 / bands);
+                if (reports && progress) progress(reported = finished * 100 / bands);
             } catch (...) {
                 std::lock_guard lock(failureLock);
                 if (!failure) failure = std::current_exception();
@@ -51,6 +52,8 @@ void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const P
     runBands(true);
     for (std::thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
+    // The last band may have finished on another thread.
+    if (progress && reported != 100) progress(100);
 }
 
 }  // namespace imageops

@@ -1,30 +1,60 @@
 #include "app/ui/main_window.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
-#include <QLabel>
+#include <QFrame>
 #include <QMenuBar>
-#include <QVBoxLayout>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 
 #include "app/ini_file.h"
 #include "app/project_dir.h"
+#include "app/ui/about_form.h"
 #include "app/ui/prompt.h"
+#include "filters/ui/filter_list_panel.h"
+#include "imagelist/ui/image_list_panel.h"
+#include "preview/ui/image_file_loader.h"
+#include "preview/ui/image_view_widget.h"
+#include "preview/ui/preview_panel.h"
+#include "preview/ui/startup_picture.h"
 
 namespace app {
+namespace {
+
+QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Form1");
     setWindowTitle("Kelvane Photerra");
-    resize(900, 600);
-    BuildMenus();
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    m_listPlaceholder = new QLabel(central);
-    m_listPlaceholder->setObjectName("ListPlaceholder");
-    m_listPlaceholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_listPlaceholder);
+    m_imageList = new imagelist::ImageListPanel(central);
+    m_filterList = new filters::FilterListPanel(central);
+    m_previews = new preview::PreviewPanel(central);
+    auto* lists = new QVBoxLayout;
+    lists->addWidget(m_imageList, 3);
+    lists->addWidget(Rule(central, QFrame::HLine));
+    lists->addWidget(m_filterList, 2);
+    auto* root = new QHBoxLayout(central);
+    root->addLayout(lists, 1);
+    root->addWidget(Rule(central, QFrame::VLine));
+    root->addWidget(m_previews);
     setCentralWidget(central);
+    BuildMenus();
+    resize(760, 580);
+
+    connect(m_imageList, &imagelist::ImageListPanel::EntryClicked, this, &TForm1::ListView1Click);
+    connect(m_imageList, &imagelist::ImageListPanel::EntryDoubleClicked, this, &TForm1::ListView1DblClick);
+    // After any change of the entries the index clicked last may name another file.
+    connect(m_imageList, &imagelist::ImageListPanel::EntriesChanged, this, &TForm1::ForgetLastClicked);
+    connect(m_previews->ProcessButton(), &QToolButton::clicked, this, &TForm1::SpeedButton14Click);
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -37,18 +67,47 @@ TForm1::~TForm1() { FormDestroy(); }
 void TForm1::BuildMenus() {
     QMenu* files = menuBar()->addMenu("Files");
     files->setObjectName("Files1");
-    QAction* exit = files->addAction("Exit");
-    exit->setObjectName("Exit1");
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    const auto add = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    using imagelist::ImageListPanel;
+    connect(add(files, "AddImages1", "Add Images..."), &QAction::triggered, m_imageList, &ImageListPanel::AddImage);
+    connect(add(files, "AddFolder1", "Add Folder..."), &QAction::triggered, m_imageList, &ImageListPanel::AddFolder);
+    connect(add(files, "Remove1", "Remove"), &QAction::triggered, m_imageList, &ImageListPanel::Remove);
+    connect(add(files, "Clear1", "Clear"), &QAction::triggered, m_imageList, &ImageListPanel::Clear);
+    files->addSeparator();
+    connect(add(files, "LoadFiles1", "Load Files..."), &QAction::triggered, m_imageList, &ImageListPanel::LoadList);
+    connect(add(files, "SaveFiles1", "Save Files..."), &QAction::triggered, m_imageList, &ImageListPanel::SaveList);
+    files->addSeparator();
+    connect(add(files, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* filterMenu = menuBar()->addMenu("Filters");
+    filterMenu->setObjectName("Filters1");
+    add(filterMenu, "Settings1", "Settings...");
+    filterMenu->addSeparator();
+    add(filterMenu, "LoadFilter1", "Load Filter...");
+    add(filterMenu, "SaveFilter1", "Save Filter...");
     menuBar()->addMenu("Help")->setObjectName("Help1");
 }
 
 void TForm1::FormCreate() {
-    m_listPlaceholder->show();
+    m_imageList->ShowPlaceholder();
+    m_imageList->AcceptDrops();
+    // Qt paints every widget through a back buffer already: nothing to switch on.
     m_projectDir = &ProjectDir();
     // Without the Default preset the rest of the start-up does not run: the window opens
     // with an empty filter list.
     LoadDefaultPreset();
+    m_imageList->RefreshCountLabel();
+    const imageops::TImageBuffer picture = preview::StartupPicture();
+    m_previews->Before().SetImage(picture);
+    m_previews->After().SetImage(picture);
+    if (SplashEnabled()) {
+        TAboutForm splash(true, this);
+        splash.exec();  // closes itself after its fades
+    }
 }
 
 void TForm1::LoadDefaultPreset() {
@@ -76,6 +135,55 @@ void TForm1::SaveDefaultPreset() {
 void TForm1::FormDestroy() {
     DestroyProjectDir();
     m_projectDir = nullptr;
+}
+
+void TForm1::ListView1Click() {
+    const std::optional<int> current = m_imageList->Current();
+    if (!current) return;
+    if (*current != m_lastClickedIndex) {
+        m_previews->Before().SetAutoFit(true);
+        m_previews->After().SetAutoFit(true);
+        imageops::TImageBuffer image;
+        try {
+            // A file that does not decode leaves the view empty; one that does not open is
+            // reported, and the next click tries again.
+            preview::LoadImageFile(m_imageList->Images().Entry(*current), image);
+        } catch (const std::exception& error) {
+            ShowException(this, QString::fromStdString(error.what()));
+            return;
+        }
+        m_previews->Before().SetImage(image);
+        if (m_afterViewTracking) RefreshAfterView();
+    }
+    m_lastClickedIndex = *current;
+}
+
+void TForm1::RefreshAfterView() {
+    preview::ImageViewWidget& after = m_previews->After();
+    after.ReplaceImage(m_previews->Before().Image());
+    if (m_applyChain) {
+        try {
+            m_applyChain(after.View());
+        } catch (const std::exception& error) {
+            // The after view keeps what the chain had done so far.
+            ShowException(this, QString::fromStdString(error.what()));
+        }
+    }
+    after.ImageChanged();
+    m_filterList->RefreshCountLabel();
+}
+
+void TForm1::ListView1DblClick() {
+    if (m_imageList->Current() && m_openViewer) m_openViewer();
+}
+
+void TForm1::SpeedButton14Click() {
+    if (m_imageList->Images().Count() == 0) {
+        CurrentPrompter().Message(this, "Note", "No files in the list", QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (m_openOutput) m_openOutput(m_previews->Before().Image());
+    update();
 }
 
 }  // namespace app

@@ -1,20 +1,54 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
-class QAction;
-class QLabel;
+namespace imageops {
+class TImageBuffer;
+class TImageView;
+}  // namespace imageops
+namespace imagelist {
+class ImageListPanel;
+}
+namespace filters {
+class FilterListPanel;
+}
+namespace preview {
+class PreviewPanel;
+}
 
 namespace app {
 
 class TProjectDir;
 
-// The main window: image list, filter list and the before/after previews.
+// The main window: the image list (upper left), the filter list (lower left) and the
+// before/after previews with "Process Files" (right).
 class TForm1 final : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // Where the windows built elsewhere plug in. Until a chain applier is set a refresh
+    // applies nothing; without an opener the viewer and the output window do not open.
+    using ChainApplier = std::function<void(imageops::TImageView& after)>;
+    void SetChainApplier(ChainApplier apply) { m_applyChain = std::move(apply); }
+    void SetViewerOpener(std::function<void()> open) { m_openViewer = std::move(open); }
+    // Receives the before view's image as the output window's preview.
+    void SetOutputOpener(std::function<void(const imageops::TImageBuffer& preview)> open) {
+        m_openOutput = std::move(open);
+    }
+
+    // Image-list click: loads the current entry into the before view unless it is the one
+    // clicked last, and then refreshes the after view while tracking is on.
+    void ListView1Click();
+    // The next click loads the current entry even when it is the one clicked last.
+    void ForgetLastClicked() { m_lastClickedIndex = -1; }
+    // Off while the viewer shows the before image alone: clicks then load the before view only.
+    void SetAfterViewTracking(bool on) { m_afterViewTracking = on; }
+    // Copies the before view's image into the after view, applies the filter chain to it and
+    // counts the ticked filters into the filter count label.
+    void RefreshAfterView();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -26,9 +60,18 @@ private:
     void LoadDefaultPreset();
     void SaveDefaultPreset();
     void BuildMenus();
+    void ListView1DblClick();
+    void SpeedButton14Click();
 
     TProjectDir* m_projectDir = nullptr;
-    QLabel* m_listPlaceholder = nullptr;
+    imagelist::ImageListPanel* m_imageList = nullptr;
+    filters::FilterListPanel* m_filterList = nullptr;
+    preview::PreviewPanel* m_previews = nullptr;
+    ChainApplier m_applyChain;
+    std::function<void()> m_openViewer;
+    std::function<void(const imageops::TImageBuffer&)> m_openOutput;
+    int m_lastClickedIndex = -1;
+    bool m_afterViewTracking = true;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/mark_form.h"
 #include "filters/ui/save_filter_form.h"
+#include "imageops/image_buffer.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
@@ -41,6 +42,9 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     w.LoadFilterForm = m_owned->loadFilterForm.get();
     m_owned->saveFilterForm = std::make_unique<filters::TSaveFilterForm>(w.Form1);
     w.SaveFilterForm = m_owned->saveFilterForm.get();
+
+    w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->exec(); });
+    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer&) { output->exec(); });
 }
 
 WindowSet::~WindowSet() {

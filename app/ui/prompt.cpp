@@ -1,6 +1,9 @@
 #include "app/ui/prompt.h"
 
 #include <QApplication>
+#include <QFileDialog>
+
+#include "preview/ui/open_image_dialog.h"
 
 namespace app {
 namespace {
@@ -12,11 +15,47 @@ public:
         QMessageBox box(icon, title, text, buttons, parent);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
+
+    QStringList OpenImageFiles(QWidget* parent) override {
+        preview::OpenImageDialog dialog(parent, m_imageFolder);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        m_imageFolder = dialog.directory().absolutePath();
+        return dialog.selectedFiles();
+    }
+
+    QString OpenFile(QWidget* parent, const FileDialogRequest& request) override {
+        return Run(parent, request, QFileDialog::AcceptOpen);
+    }
+
+    QString SaveFile(QWidget* parent, const FileDialogRequest& request) override {
+        return Run(parent, request, QFileDialog::AcceptSave);
+    }
+
+    QString ChooseFolder(QWidget* parent, const QString& title) override {
+        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    }
+
+private:
+    static QString Run(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+        QFileDialog dialog(parent, request.title, QString(), request.filter);
+        dialog.setAcceptMode(mode);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front();
+    }
+
+    QString m_imageFolder;  // where the open-image dialog was last confirmed
 };
 
 Prompter* g_prompter = nullptr;
 
 }  // namespace
+
+QStringList Prompter::OpenImageFiles(QWidget*) { return {}; }
+QString Prompter::OpenFile(QWidget*, const FileDialogRequest&) { return {}; }
+QString Prompter::SaveFile(QWidget*, const FileDialogRequest&) { return {}; }
+QString Prompter::ChooseFolder(QWidget*, const QString&) { return {}; }
 
 Prompter& CurrentPrompter() {
     static MessageBoxPrompter real;

@@ -2,16 +2,31 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 namespace app {
 
-// Every message box and question of the program goes through one Prompter, so tests can
-// answer them and read their exact text, title, icon and buttons.
+// What the program passes to an open or save dialog, so a test can check it.
+struct FileDialogRequest {
+    QString title;
+    QString filter;         // Qt name-filter text, e.g. "Marvisto (*.mvsl)"
+    QString defaultSuffix;  // without the dot; added to a typed name that has none
+};
+
+// Every message box, question and file or folder dialog of the program goes through one
+// Prompter, so tests can answer them and read their exact text, title, icon and buttons.
+// A dialog a prompter does not answer counts as cancelled: an empty result.
 class Prompter {
 public:
     virtual ~Prompter() = default;
     virtual QMessageBox::StandardButton Message(QWidget* parent, const QString& title, const QString& text,
                                                 QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) = 0;
+    // The open-image dialog: several image files, with a preview of the selected one.
+    virtual QStringList OpenImageFiles(QWidget* parent);
+    virtual QString OpenFile(QWidget* parent, const FileDialogRequest& request);
+    // The dialog asks before it replaces an existing file.
+    virtual QString SaveFile(QWidget* parent, const FileDialogRequest& request);
+    virtual QString ChooseFolder(QWidget* parent, const QString& title);
 };
 
 // The prompter in use: real message boxes unless a test installed another.

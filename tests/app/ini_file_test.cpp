@@ -69,3 +69,17 @@ TEST(IniFile, WriteLeavesNoTemporaryBehind) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     EXPECT_EQ(ini.ReadString("s", "K", ""), "w");
 }
+
+TEST(IniFile, WritesManyKeysInOneRewrite) {
+    TempDir dir;
+    WriteFile(dir / "a.ini", "[A]\nb=1\nB=dup\n; note\n\n[C]\nk=v\n");
+    IniFile ini(dir / "a.ini");
+    // The first of duplicate keys is the one updated; new keys follow the last entry, a key
+    // given twice lands once with its last value, and a missing section is appended.
+    ini.WriteStrings("a", {{"B", "2"}, {"n", "x"}, {"m", "y"}, {"N", "z"}});
+    ini.WriteStrings("D", {{"p", "1"}, {"q", "2"}});
+    EXPECT_EQ(ReadFile(dir / "a.ini"), "[A]\nB=2\nB=dup\nN=z\nm=y\n; note\n\n[C]\nk=v\n[D]\np=1\nq=2\n");
+    EXPECT_EQ(ini.ReadSectionValues("a"),
+              (std::vector<std::pair<std::string, std::string>>{{"B", "2"}, {"B", "dup"}, {"N", "z"}, {"m", "y"}}));
+    EXPECT_TRUE(ini.ReadSectionValues("none").empty());
+}

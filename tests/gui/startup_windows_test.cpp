@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/project_dir.h"
+#include "app/ui/about_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
 #include "app/ui/prompt.h"
@@ -22,6 +23,31 @@ public:
         return QMessageBox::Ok;
     }
     QStringList messages;
+};
+
+// Lets the splash run for one scope, and notes every modal window that opens meanwhile.
+class SplashWatch {
+public:
+    SplashWatch() : m_saved(qgetenv("PHOTERRA_NO_SPLASH")) {
+        qputenv("PHOTERRA_NO_SPLASH", "0");
+        QTimer::singleShot(0, &m_context, [this] { Look(); });
+    }
+    ~SplashWatch() { qputenv("PHOTERRA_NO_SPLASH", m_saved); }
+
+    int splashes = 0;
+    bool ownerWasVisible = false;
+
+private:
+    void Look() {
+        auto* splash = qobject_cast<app::TAboutForm*>(QApplication::activeModalWidget());
+        if (!splash) return;
+        ++splashes;
+        QVERIFY(splash->Splash());
+        ownerWasVisible = splash->parentWidget()->isVisible();
+        splash->accept();  // no need to sit through its fades
+    }
+    QByteArray m_saved;
+    QObject m_context;  // ends the look-out with the scope when no modal loop ran it
 };
 
 }  // namespace
@@ -58,8 +84,19 @@ private slots:
         QVERIFY(app::Windows().Form1 == nullptr);
     }
 
+    void splashComesAfterThePresetAndBeforeTheWindowShows() {
+        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        SplashWatch watch;
+        app::TForm1 form;
+        QCOMPARE(watch.splashes, 1);
+        QVERIFY(!watch.ownerWasVisible);
+    }
+
     void missingDefaultPresetIsReportedAndTheWindowStillOpens() {
+        SplashWatch watch;
         app::WindowSet windows;
+        QCOMPARE(watch.splashes, 0);  // the start-up stops at the preset
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY(m_prompter.messages.front().contains("Cannot open file"));
         QVERIFY(m_prompter.messages.front().contains("Default.filter"));

@@ -24,7 +24,7 @@ TEST(RowBands, CoversEveryRowOnceAndReportsProgressTo100) {
             });
         for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[static_cast<std::size_t>(y)], 1) << rows << ' ' << y;
         EXPECT_TRUE(monotonic);
-        EXPECT_LE(last, 100);
+        EXPECT_EQ(last, 100);
     }
 }
 

@@ -1,0 +1,46 @@
+#include "app/run_options.h"
+
+#include <algorithm>
+
+#include "app/ini_file.h"
+#include "app/text_convert.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kSection = "Config";
+
+ExistingFilePolicy PolicyFromNumber(int value) {
+    switch (value) {
+        case 1: return ExistingFilePolicy::Overwrite;
+        case 2: return ExistingFilePolicy::Skip;
+        default: return ExistingFilePolicy::Prompt;
+    }
+}
+
+}  // namespace
+
+RunOptions LoadRunOptions(const std::filesystem::path& configIni) {
+    const IniFile ini(configIni);
+    const auto number = [&](const char* key) { return StrToInt(ini.ReadString(kSection, key, "0")); };
+    RunOptions options;
+    options.includeSubfolders = number("IncludeSub") != 0;
+    options.existingFilePolicy = PolicyFromNumber(number("SaveIndex"));
+    options.renameSeries = number("RenameIndex") == 1;
+    options.renameText = ini.ReadString(kSection, "RenameStr", "0");
+    options.numberWidthIndex = std::clamp(number("RenameNumCount"), 0, kMaxNumberWidthIndex);
+    options.startNumber = number("RenameNumStart");
+    return options;
+}
+
+void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& options) {
+    IniFile(configIni).WriteStrings(
+        kSection, {{"IncludeSub", options.includeSubfolders ? "1" : "0"},
+                   {"SaveIndex", std::to_string(static_cast<int>(options.existingFilePolicy))},
+                   {"RenameIndex", options.renameSeries ? "1" : "0"},
+                   {"RenameStr", options.renameText},
+                   {"RenameNumCount", std::to_string(options.numberWidthIndex)},
+                   {"RenameNumStart", std::to_string(options.startNumber)}});
+}
+
+}  // namespace app

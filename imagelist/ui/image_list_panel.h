@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "imagelist/image_list.h"
+
+class QLabel;
+class QMenu;
+class QStackedLayout;
+
+namespace imagelist {
+
+class ImageListView;
+
+// The image list side of the main window: the list control (ListView1) with its placeholder
+// (Image1), the buttons at its left, the count label (Label2), the four arrow buttons, the
+// pop-up menu, and the commands that the buttons, the Files menu and the pop-up share.
+class ImageListPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageListPanel(QWidget* parent = nullptr);
+
+    // The entries in list order; their selection is the control's as of the last command.
+    const ImageList& Images() const { return m_images; }
+    std::optional<int> Current() const;
+
+    // The placeholder in place of the list, until the first add or loaded list.
+    void ShowPlaceholder();
+    // From now on files dropped on the list control are added.
+    void AcceptDrops();
+    void RefreshCountLabel();
+
+    void AddImage();
+    void AddFolder();
+    void Remove();
+    void Clear();
+    void LoadList();
+    void SaveList();
+    void MoveUp();
+    void MoveDown();
+    void MoveToTop();
+    void MoveToBottom();
+    void SelectAll();
+    void SelectNone();
+
+signals:
+    // A left click on the list control.
+    void EntryClicked();
+    void EntryDoubleClicked();
+    // Entries were added, removed, moved or replaced.
+    void EntriesChanged();
+
+private:
+    void FilesDropped(const QStringList& paths);
+    void ShowList();
+    void TakeSelection();
+    void ShowEntries();
+    // Appends entries, refreshes the count label and shows the list for good.
+    void AddEntries(const std::vector<std::string>& paths);
+    void MoveSelected(void (ImageList::*move)());
+
+    ImageList m_images;
+    ImageListView* m_listView1;
+    QLabel* m_image1;
+    QLabel* m_label2;
+    QStackedLayout* m_listStack;
+    QMenu* m_popupMenu1;
+};
+
+// The include-subfolders run option: [Config] IncludeSub of Config.ini, off unless 1.
+bool IncludeSubfoldersOption();
+
+}  // namespace imagelist

@@ -1,0 +1,113 @@
+#include "output/codecs/codec_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "imageops/colour_math.h"
+#include "imageops/pixel_convert.h"
+
+namespace output::codecs {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+using imageops::TRGB;
+
+TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, TPixelFormat format) {
+    if (width <= 0 || height <= 0)
+        throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
+    try {
+        imageops::CheckImageSize(width, height);
+        return TImageBuffer(static_cast<int>(width), static_cast<int>(height), format);
+    } catch (const imageops::ImageError& error) {
+        throw DecodeError(error.what());
+    } catch (const std::bad_alloc&) {
+        throw DecodeError("Not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                          " image");
+    }
+}
+
+void RowProgress::operator()(int rowsDone) {
+    if (!m_progress || m_rows <= 0) return;
+    const int percent = static_cast<int>(static_cast<std::int64_t>(rowsDone) * 100 / m_rows);
+    if (percent != m_last) {
+        m_last = percent;
+        m_progress(percent);
+    }
+}
+
+int RoundDepth(int bitsPerSample, int samplesPerPixel, std::initializer_list<int> allowed) {
+    const long long depth = static_cast<long long>(bitsPerSample) * samplesPerPixel;
+    int chosen = 0;
+    for (int d : allowed) {
+        chosen = d;
+        if (depth <= d) break;
+    }
+    return chosen;
+}
+
+WritableImage::WritableImage(const TImageBuffer& image) : m_image(&image) {
+    if (image.Empty()) throw DecodeError("The image is empty");
+    if (image.PixelFormat() == TPixelFormat::pf1g || image.PixelFormat() == TPixelFormat::pf24RGB) return;
+    try {
+        m_converted = imageops::ToRgb24(image);
+    } catch (const imageops::ImageError&) {
+        throw DecodeError(std::string("Cannot write an image of pixel format ") +
+                          imageops::PixelFormatName(image.PixelFormat()));
+    }
+    m_image = &m_converted;
+}
+
+void BilevelRow(const TImageBuffer& image, int y, std::uint8_t* out) {
+    const int width = image.Width();
+    const int bytes = (width + 7) / 8;
+    if (image.PixelFormat() == TPixelFormat::pf1g) {
+        std::memcpy(out, image.ScanLine(y), bytes);
+        if (width % 8) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width % 8));
+        return;
+    }
+    std::memset(out, 0, bytes);
+    const TRGB* px = image.RgbLine(y);
+    for (int x = 0; x < width; ++x)
+        if (imageops::RGBToGray(px[x]) >= 128) SetBitAt(out, x);
+}
+
+void RgbRow(const TImageBuffer& image, int y, TRGB* out) {
+    const int width = image.Width();
+    if (image.PixelFormat() == TPixelFormat::pf1g) {
+        const std::uint8_t* bits = image.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t v = BitAt(bits, x) ? 255 : 0;
+            out[x] = TRGB{v, v, v};
+        }
+        return;
+    }
+    std::memcpy(out, image.RgbLine(y), static_cast<std::size_t>(width) * sizeof(TRGB));
+}
+
+bool HasTransparency(const TImageBuffer& image) {
+    const TImageBuffer* alpha = image.AlphaChannel();
+    if (!alpha) return false;
+    for (int y = 0; y < alpha->Height(); ++y) {
+        const std::uint8_t* row = alpha->ScanLine(y);
+        if (std::any_of(row, row + alpha->Width(), [](std::uint8_t a) { return a != 255; })) return true;
+    }
+    return false;
+}
+
+void DropUselessAlpha(TImageBuffer& image) {
+    const TImageBuffer* alpha = image.AlphaChannel();
+    if (!alpha) return;
+    bool allZero = true;
+    bool allOpaque = true;
+    for (int y = 0; y < alpha->Height() && (allZero || allOpaque); ++y) {
+        const std::uint8_t* row = alpha->ScanLine(y);
+        for (int x = 0; x < alpha->Width(); ++x) {
+            allZero = allZero && row[x] == 0;
+            allOpaque = allOpaque && row[x] == 255;
+        }
+    }
+    if (allZero || allOpaque) image.RemoveAlphaChannel();
+}
+
+}  // namespace output::codecs

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "output/codecs/codec_types.h"
+
+namespace output::codecs {
+
+// Checks the size against the pixel limit and allocates; a refused size (zero, negative,
+// overflowing or above the limit) becomes a DecodeError with the reason.
+imageops::TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, imageops::TPixelFormat format);
+
+// Reports whole percents of rows done, each percent at most once.
+class RowProgress {
+public:
+    RowProgress(const ProgressFn& progress, int rows) : m_progress(progress), m_rows(rows) {}
+    void operator()(int rowsDone);
+
+private:
+    const ProgressFn& m_progress;
+    int m_rows;
+    int m_last = -1;
+};
+
+// The depth a writer uses for bitsPerSample × samplesPerPixel: the smallest of the allowed
+// depths (ascending) that holds it, the largest when none does.
+int RoundDepth(int bitsPerSample, int samplesPerPixel, std::initializer_list<int> allowed);
+
+// What a writer encodes: a pf1g or pf24RGB image itself, anything else a pf24RGB copy (with its
+// alpha plane). An empty image or a format without a conversion is refused with a DecodeError.
+class WritableImage {
+public:
+    explicit WritableImage(const imageops::TImageBuffer& image);
+    WritableImage(const WritableImage&) = delete;
+    WritableImage& operator=(const WritableImage&) = delete;
+    const imageops::TImageBuffer& operator*() const { return *m_image; }
+    const imageops::TImageBuffer* operator->() const { return m_image; }
+
+private:
+    imageops::TImageBuffer m_converted;
+    const imageops::TImageBuffer* m_image;
+};
+
+inline bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void SetBitAt(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
+
+// Row y as packed bits, most significant bit leftmost, 1 = white: the bits of a pf1g image, or
+// a pf24RGB image thresholded at grey 128. out holds (width + 7) / 8 bytes; unused low bits of
+// the last byte are 0.
+void BilevelRow(const imageops::TImageBuffer& image, int y, std::uint8_t* out);
+
+// Row y of a pf1g or pf24RGB image as colours.
+void RgbRow(const imageops::TImageBuffer& image, int y, imageops::TRGB* out);
+
+// True when the image has an alpha plane with at least one value below 255.
+bool HasTransparency(const imageops::TImageBuffer& image);
+
+// Drops an alpha plane that is entirely 0 or entirely 255: files that store an unused fourth
+// byte as 0 must not come out invisible.
+void DropUselessAlpha(imageops::TImageBuffer& image);
+
+}  // namespace output::codecs

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "output/codecs/codec_types.h"
+
+namespace output::codecs {
+
+// ZSoft PCX, run-length coded or not: 1 bit (bilevel, pf1g), 1 bit × 2..4 planes, 2 and 4 bits
+// with the header's 16-colour palette, 8 bits with the 256-colour palette at the end (grey when
+// it is missing), 8 bits × 3 planes (colour) and × 4 planes (colour with alpha).
+DecodedImage ReadPcx(ByteView bytes, const ProgressFn& progress = {});
+
+struct PcxWriteOptions {
+    // bitsPerSample × samplesPerPixel rounded up to 1 (bilevel), 4 (16 colours in 4 planes),
+    // 8 (256 colours) or 24 (3 planes).
+    int bitsPerSample = 8;
+    int samplesPerPixel = 3;
+    bool rle = true;
+    double dpiX = 300;
+    double dpiY = 300;
+};
+
+// Images wider or taller than 65536 pixels are refused: the header holds 16-bit coordinates.
+Bytes WritePcx(const imageops::TImageBuffer& image, const PcxWriteOptions& options, const ProgressFn& progress = {});
+
+}  // namespace output::codecs

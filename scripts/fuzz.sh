@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the own decoders with clang in build/fuzz and runs each for a
+# number of seconds (default 20) starting from its seed corpus in fuzz/corpus/<format>/.
+# New inputs go to build/fuzz/corpus/<format>/, crashing inputs to build/fuzz/findings/<format>/.
+# Usage: scripts/fuzz.sh [seconds] [format ...]   formats: bmp pcx dcx tga netpbm wbmp ico psd
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+formats=("$@")
+if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd); fi
+
+scripts/setup-deps.sh
+command -v clang++ >/dev/null || apt-get install -y clang
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DPHOTERRA_FUZZ=ON -DPHOTERRA_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$(nproc)" --target "${formats[@]/%/_fuzz}"
+
+failed=0
+for format in "${formats[@]}"; do
+  work="build/fuzz/corpus/$format"
+  findings="build/fuzz/findings/$format"
+  mkdir -p "$work" "$findings"
+  log="build/fuzz/$format.log"
+  echo "== $format: ${seconds} s"
+  if "build/fuzz/fuzz/${format}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/" -print_final_stats=1 "$work" "fuzz/corpus/$format" >"$log" 2>&1; then
+    grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log" || true
+  else
+    failed=1
+    echo "FAILED: see $log and $findings/"
+    grep -E '^(==[0-9]+==ERROR|SUMMARY)' "$log" || tail -20 "$log"
+  fi
+done
+exit "$failed"

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/project_dir.h"
+#include "app/ui/prompt.h"
+
+// Answers every dialog of the program from a script and records what was shown.
+class ScriptedPrompter final : public app::Prompter {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    QMessageBox::StandardButton Message(QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon,
+                                        QMessageBox::StandardButtons buttons) override {
+        messages.append({title, text, icon, buttons});
+        return answer;
+    }
+    QStringList OpenImageFiles(QWidget*) override { return imageFiles; }
+    QString OpenFile(QWidget*, const app::FileDialogRequest& request) override {
+        requests.append(request);
+        return openFile;
+    }
+    QString SaveFile(QWidget*, const app::FileDialogRequest& request) override {
+        requests.append(request);
+        return saveFile;
+    }
+    QString ChooseFolder(QWidget*, const QString& title) override {
+        folderTitles.append(title);
+        return folder;
+    }
+
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QStringList imageFiles;
+    QString openFile;
+    QString saveFile;
+    QString folder;
+
+    QList<Shown> messages;
+    QList<app::FileDialogRequest> requests;
+    QStringList folderTitles;
+};
+
+// A configuration folder with the Default preset the main window needs to start fully, and
+// the scripted prompter installed for the test's lifetime.
+class MainWindowEnvironment {
+public:
+    MainWindowEnvironment() {
+        app::ProjectDir().SetConfigFolder(m_dir.path().toStdString() + "/config");
+        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        app::SetPrompter(&prompter);
+    }
+    ~MainWindowEnvironment() { app::SetPrompter(nullptr); }
+
+    std::filesystem::path Folder() const { return m_dir.path().toStdString(); }
+    std::string ConfigFolder() const { return m_dir.path().toStdString() + "/config/"; }
+
+    ScriptedPrompter prompter;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/ini_file.h"
+#include "imagelist/folder_scan.h"
+#include "imagelist/image_list.h"
+#include "imagelist/list_file.h"
+#include "test_support.h"
+
+using namespace imagelist;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+ImageList Letters(const std::string& selected) {
+    ImageList list;
+    for (char c : std::string("ABCDE")) list.Append(std::string(1, c));
+    for (int i = 0; i < list.Count(); ++i) list.SetSelected(i, selected.find(list.Entry(i)) != std::string::npos);
+    return list;
+}
+
+std::string Joined(const ImageList& list) {
+    std::string out;
+    for (const std::string& e : list.Entries()) out += e;
+    return out;
+}
+
+}  // namespace
+
+TEST(ImageList, MoveButtons) {
+    struct Case {
+        const char* selected;
+        void (ImageList::*move)();
+        const char* want;
+    };
+    for (const Case& c : {Case{"BD", &ImageList::MoveToTop, "BDACE"}, Case{"BD", &ImageList::MoveToBottom, "ACEBD"},
+                          Case{"BD", &ImageList::MoveUp, "BADCE"}, Case{"BD", &ImageList::MoveDown, "ACBED"},
+                          Case{"A", &ImageList::MoveUp, "ABCDE"}, Case{"E", &ImageList::MoveDown, "ABCDE"},
+                          Case{"AE", &ImageList::MoveToTop, "AEBCD"}, Case{"AE", &ImageList::MoveToBottom, "BCDAE"}}) {
+        ImageList list = Letters(c.selected);
+        (list.*c.move)();
+        EXPECT_EQ(Joined(list), c.want) << c.selected;
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Selected(i), std::string(c.selected).find(list.Entry(i)) != std::string::npos)
+                << "moved entries stay selected";
+    }
+}
+
+TEST(ImageList, RemoveCountAndDuplicates) {
+    ImageList list = Letters("");
+    list.Append("A");
+    EXPECT_EQ(list.CountText(), "6 Files in List");
+    list.RemoveSelected();
+    EXPECT_EQ(list.Count(), 6) << "none current: nothing removed";
+    list.SetSelected(0, true);
+    list.SetSelected(5, true);
+    list.SetSelected(2, true);
+    EXPECT_EQ(list.Current(), 0);
+    list.RemoveSelected();
+    EXPECT_EQ(Joined(list), "BDE");
+    list.Clear();
+    EXPECT_EQ(list.CountText(), "No Files in List");
+    list.Append("x");
+    EXPECT_EQ(list.CountText(), "1 Files in List");
+}
+
+TEST(FolderScan, ExtensionsSubfoldersAndDottedFolders) {
+    TempDir dir;
+    for (const char* name : {"a.jpg", "PICTURE.JPG", "picture.tiff", "notes.txt", "noext", "sub/b.png",
+                             "sub/deeper/c.NEF", "photos.2009/d.jpg", ".hidden/e.jpg", "f.wmf"}) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        WriteFile(dir / name, "x");
+    }
+    std::filesystem::create_directory(dir / "folder.jpg");  // a folder with an image-like name
+    const auto scan = [&](bool sub) {
+        std::vector<std::string> entries;
+        ScanFolder(dir.Path(), sub, entries);
+        std::vector<std::string> names;
+        for (const std::string& e : entries) names.push_back(e.substr(dir.Path().string().size() + 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(scan(false), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff"}));
+    EXPECT_EQ(scan(true), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff", "sub/b.png",
+                                                    "sub/deeper/c.NEF"}));
+    EXPECT_TRUE(DropAccepts(LowerExtension("PICTURE.JPG")));
+    EXPECT_FALSE(DropAccepts(LowerExtension("picture.tiff")));
+    EXPECT_FALSE(DropAccepts(LowerExtension("folder")));
+}
+
+TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "a");
+    WriteFile(dir / "a/x.png", "x");
+    std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop");
+    std::vector<std::string> entries;
+    ScanFolder(dir.Path(), true, entries);
+    EXPECT_EQ(entries.size(), 1u);
+    ScanFolder(dir / "missing", true, entries);
+    EXPECT_EQ(entries.size(), 1u);
+}
+
+TEST(ListFile, RoundTripLineEndsAndErrors) {
+    TempDir dir;
+    SaveListFile(dir / "l.mvsl", {"/a/b c.jpg", "", "/d.png"});
+    EXPECT_EQ(testing_support::ReadFile(dir / "l.mvsl"), "/a/b c.jpg\r\n\r\n/d.png\r\n");
+    EXPECT_EQ(LoadListFile(dir / "l.mvsl"), (std::vector<std::string>{"/a/b c.jpg", "", "/d.png"}));
+    WriteFile(dir / "mixed.mvsl", "a\nb\rc\r\n\nd");
+    EXPECT_EQ(LoadListFile(dir / "mixed.mvsl"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+    SaveListFile(dir / "empty.mvsl", {});
+    EXPECT_EQ(testing_support::ReadFile(dir / "empty.mvsl"), "");
+    EXPECT_TRUE(LoadListFile(dir / "empty.mvsl").empty());
+    EXPECT_THROW(LoadListFile(dir / "missing.mvsl"), app::FileError);
+    EXPECT_THROW(LoadListFile(dir.Path()), app::FileError);
+    EXPECT_THROW(SaveListFile(dir / "no/such/folder.mvsl", {"a"}), app::FileError);
+}
