@@ -150,7 +150,7 @@ struct EnumNames<TJ2000ColorSpace> {
 };
 template <>
 struct EnumNames<TPdfCompression> {
-    static constexpr std::array<std::string_view, 3> kNames{"Uncompressed", "G3Fax", "G4Fax"};
+    static constexpr std::array<std::string_view, 4> kNames{"Uncompressed", "RunLength", "G4Fax", "Flate"};
 };
 
 template <auto Member>

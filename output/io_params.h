@@ -34,7 +34,7 @@ enum class TPngFilter : int { None, Sub, Paeth };
 enum class TRunLength : int { Uncompressed, RLE };
 enum class TJ2000ColorSpace : int { GrayScale, RGB, YCbCr };
 // Compression of bilevel images in a PDF.
-enum class TPdfCompression : int { Uncompressed, G3Fax, G4Fax };
+enum class TPdfCompression : int { Uncompressed, RunLength, G4Fax, Flate };
 
 // The save parameters of every output format, and what a reader learned about the file it
 // read (depth, resolution). One record is shared by all writers: each takes only its own

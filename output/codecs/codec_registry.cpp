@@ -4,16 +4,26 @@
 #include <cctype>
 #include <string>
 
+#include "output/codecs/bmp.h"
 #include "output/codecs/camera_raw.h"
+#include "output/codecs/dcx.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/gif.h"
 #include "output/codecs/hdphoto.h"
+#include "output/codecs/ico.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
 #include "output/codecs/metafile.h"
+#include "output/codecs/netpbm.h"
+#include "output/codecs/pcx.h"
+#include "output/codecs/pdf.h"
 #include "output/codecs/png.h"
+#include "output/codecs/postscript.h"
+#include "output/codecs/psd.h"
+#include "output/codecs/tga.h"
 #include "output/codecs/tiff.h"
 #include "output/codecs/video_frame.h"
+#include "output/codecs/wbmp.h"
 
 namespace output::codecs {
 namespace {
@@ -89,10 +99,71 @@ Bytes J2kWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn&
     return WriteJ2k(image, Jpeg2000Options(p), progress);
 }
 
+Bytes BmpWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteBmp(image, {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL, p.BMP_COMPRESSION == TRunLength::RLE, double(p.DPIX), double(p.DPIY)},
+                    progress);
+}
+
+PcxWriteOptions PcxOptions(const TIOParams& p) {
+    return {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL, p.PCX_COMPRESSION == TRunLength::RLE, double(p.DPIX), double(p.DPIY)};
+}
+
+Bytes PcxWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WritePcx(image, PcxOptions(p), progress);
+}
+
+Bytes DcxWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteDcx(image, PcxOptions(p), progress);
+}
+
+Bytes TgaWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    TgaWriteOptions o;
+    o.bitsPerSample = p.BITSPERSAMPLE;
+    o.samplesPerPixel = p.SAMPLESPERPIXEL;
+    o.rle = p.TGA_COMPRESSED;
+    o.imageName = p.TGA_IMAGENAME;
+    o.descriptor = p.TGA_DESCRIPTOR;
+    o.background = p.TGA_BACKGROUND;
+    return WriteTga(image, o, progress);
+}
+
+Bytes NetpbmWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteNetpbm(image, {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL}, progress);
+}
+
+Bytes IcoWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WriteIco(image, {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL}, progress);
+}
+
+Bytes WbmpWriter(const TImageBuffer& image, const TIOParams&, const ProgressFn& progress) {
+    return WriteWbmp(image, progress);
+}
+
+Bytes PsdWriter(const TImageBuffer& image, const TIOParams&, const ProgressFn& progress) {
+    return WritePsd(image, progress);
+}
+
+Bytes PdfWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    PdfWriteOptions o;
+    o.pageWidth = p.PDF_PAPERWIDTH;
+    o.pageHeight = p.PDF_PAPERHEIGHT;
+    o.bilevelCompression = static_cast<PdfBilevelCompression>(p.PDF_COMPRESSION);
+    return WritePdf(image, o, progress);
+}
+
+Bytes PostScriptWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WritePostScript(image, {false, double(p.PDF_PAPERWIDTH), double(p.PDF_PAPERHEIGHT)}, progress);
+}
+
+Bytes EpsWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
+    return WritePostScript(image, {true, double(p.PDF_PAPERWIDTH), double(p.PDF_PAPERHEIGHT)}, progress);
+}
+
 Bytes HdPhotoWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
     return WriteHdPhoto(image, p.DPIX, p.DPIY, progress);
 }
 
+// In the order of the format list the program documents; one row per extension.
 constexpr CodecEntry kCodecs[] = {
     {"tif", ReadTiff, TiffWriter},
     {"tiff", ReadTiff, TiffWriter},
@@ -105,11 +176,32 @@ constexpr CodecEntry kCodecs[] = {
     {"jpeg", ReadJpeg, JpegWriter},
     {"jpe", ReadJpeg, JpegWriter},
     {"jif", ReadJpeg, JpegWriter},
+    {"pcx", ReadPcx, PcxWriter},
+    {"bmp", ReadBmp, BmpWriter},
+    {"dib", ReadBmp, BmpWriter},
+    {"rle", ReadBmp, BmpWriter},
+    {"ico", ReadIco, IcoWriter},
+    {"cur", ReadCur, nullptr},
     {"png", ReadPng, PngWriter},
+    {"wmf", ReadWmf, nullptr},
+    {"emf", ReadEmf, nullptr},
+    {"tga", ReadTga, TgaWriter},
+    {"targa", ReadTga, TgaWriter},
+    {"vda", ReadTga, TgaWriter},
+    {"icb", ReadTga, TgaWriter},
+    {"vst", ReadTga, TgaWriter},
+    {"pix", ReadTga, TgaWriter},
+    {"win", nullptr, TgaWriter},  // written as Targa, not among the extensions read
+    {"pxm", ReadNetpbm, NetpbmWriter},
+    {"ppm", ReadNetpbm, NetpbmWriter},
+    {"pgm", ReadNetpbm, NetpbmWriter},
+    {"pbm", ReadNetpbm, NetpbmWriter},
+    {"wbmp", ReadWbmp, WbmpWriter},
     {"jp2", ReadJp2, Jp2Writer},
     {"j2k", ReadJ2k, J2kWriter},
     {"jpc", ReadJ2k, J2kWriter},
     {"j2c", ReadJ2k, J2kWriter},
+    {"dcx", ReadDcx, DcxWriter},
     {"crw", ReadCameraRaw, nullptr},
     {"cr2", ReadCameraRaw, nullptr},
     {"nef", ReadCameraRaw, nullptr},
@@ -123,17 +215,19 @@ constexpr CodecEntry kCodecs[] = {
     {"mrw", ReadCameraRaw, nullptr},
     {"dcr", ReadCameraRaw, nullptr},
     {"sr2", ReadCameraRaw, nullptr},
-    {"wmf", ReadWmf, nullptr},
-    {"emf", ReadEmf, nullptr},
-    {"wdp", ReadHdPhoto, HdPhotoWriter},
-    {"hdp", ReadHdPhoto, HdPhotoWriter},
+    {"psd", ReadPsd, PsdWriter},
     {"dcm", ReadDicom, nullptr},
     {"dic", ReadDicom, nullptr},
     {"dicom", ReadDicom, nullptr},
+    {"wdp", ReadHdPhoto, HdPhotoWriter},
+    {"hdp", ReadHdPhoto, HdPhotoWriter},
     {"avi", ReadVideoFrame, nullptr},
     {"mpeg", ReadVideoFrame, nullptr},
     {"mpg", ReadVideoFrame, nullptr},
     {"wmv", ReadVideoFrame, nullptr},
+    {"ps", nullptr, PostScriptWriter},
+    {"eps", nullptr, EpsWriter},
+    {"pdf", nullptr, PdfWriter},
 };
 
 }  // namespace

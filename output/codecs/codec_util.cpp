@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
 
 namespace output::codecs {
@@ -18,28 +17,6 @@ void CheckDecodeSize(std::int64_t width, std::int64_t height) {
     } catch (const imageops::ImageError& error) {
         throw DecodeError(error.what());
     }
-}
-
-const imageops::TImageBuffer& WritableCopy(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy) {
-    if (image.Empty()) throw DecodeError("There is no image to write");
-    using imageops::TPixelFormat;
-    if (image.PixelFormat() == TPixelFormat::pf24RGB || image.PixelFormat() == TPixelFormat::pf1g) return image;
-    copy = imageops::ToRgb24(image);
-    if (copy.PixelFormat() != TPixelFormat::pf24RGB)
-        throw DecodeError(std::string("Cannot write an image of pixel format ") +
-                          imageops::PixelFormatName(image.PixelFormat()));
-    return copy;
-}
-
-bool AnyTransparent(const imageops::TImageBuffer& image) {
-    const imageops::TImageBuffer* alpha = image.AlphaChannel();
-    if (!alpha || alpha->Full()) return false;
-    for (int y = 0; y < alpha->Height(); ++y) {
-        const std::uint8_t* row = alpha->ScanLine(y);
-        for (int x = 0; x < alpha->Width(); ++x)
-            if (row[x] != 255) return true;
-    }
-    return false;
 }
 
 bool AllGrey(const imageops::TImageBuffer& image) {

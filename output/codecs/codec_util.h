@@ -15,12 +15,6 @@ namespace output::codecs {
 // (negative, overflowing or beyond imageops::PixelLimit()).
 void CheckDecodeSize(std::int64_t width, std::int64_t height);
 
-// An image a writer can take: pf24RGB and pf1g as they are, every other format as a pf24RGB
-// copy (alpha plane kept). Throws DecodeError for an empty image.
-const imageops::TImageBuffer& WritableCopy(const imageops::TImageBuffer& image, imageops::TImageBuffer& copy);
-
-// True when the buffer has an alpha plane with at least one value below 255.
-bool AnyTransparent(const imageops::TImageBuffer& image);
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);
 

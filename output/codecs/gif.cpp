@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
-#include "output/codecs/indexed_image.h"
+#include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
 namespace {
@@ -152,8 +153,8 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
 }
 
 Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const ProgressFn& progress) {
-    TImageBuffer copy;
-    const TImageBuffer& image = WritableCopy(source, copy);
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
     const int width = image.Width();
     const int height = image.Height();
     if (o.x < 0 || o.y < 0 || static_cast<std::int64_t>(width) + o.x > 65535 ||
@@ -184,7 +185,7 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
     // A 2-colour file with transparency needs a third entry: it gets a 4-entry table.
     int bits = std::clamp(o.bitsPerSample, 1, 8);
     if (anyClear && bits == 1) bits = 2;
-    IndexedImage indexed = ReduceColours(image, (1 << bits) - (anyClear ? 1 : 0));
+    PalettedImage indexed = ReducePalette(image, (1 << bits) - (anyClear ? 1 : 0));
     int transparentIndex = NO_TRANSPARENT_COLOR;
     if (anyClear) {
         transparentIndex = static_cast<int>(indexed.palette.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
 
 // Last: it defines min and max as macros.
@@ -176,10 +177,10 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
 }
 
 Bytes WriteHdPhoto(const TImageBuffer& source, int dpiX, int dpiY, const ProgressFn& progress) {
-    TImageBuffer copy;
-    const TImageBuffer& image = WritableCopy(source, copy);
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
-    const bool alpha = AnyTransparent(image);
+    const bool alpha = HasTransparency(image);
     const int bytesPerPixel = alpha ? 4 : 3;
     const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));

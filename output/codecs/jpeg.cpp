@@ -13,6 +13,7 @@
 #include "imageops/colour_math.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
 #include "output/codecs/row_pipeline.h"
 
@@ -275,8 +276,9 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
 }
 
 Bytes WriteJpeg(const TImageBuffer& source, const JpegWriteOptions& options, const ProgressFn& progress) {
+    const WritableImage writable(source);
     TImageBuffer copy;
-    const TImageBuffer* image = &WritableCopy(source, copy);
+    const TImageBuffer* image = &*writable;
     if (image->PixelFormat() != TPixelFormat::pf24RGB) {
         copy = imageops::ToRgb24(*image);
         image = &copy;

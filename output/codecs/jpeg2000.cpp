@@ -9,6 +9,7 @@
 
 #include "imageops/colour_math.h"
 #include "imageops/row_bands.h"
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
 
 namespace output::codecs {
@@ -187,8 +188,8 @@ DecodedImage Read(ByteView file, OPJ_CODEC_FORMAT format, const ProgressFn& prog
 }
 
 Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC_FORMAT format, const ProgressFn& progress) {
-    TImageBuffer copy;
-    const TImageBuffer& image = WritableCopy(source, copy);
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
     const int w = image.Width(), h = image.Height();
     const bool grey = o.colorSpace == TJ2000ColorSpace::GrayScale;
     const int n = grey ? 1 : 3;

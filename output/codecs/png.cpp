@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
-#include "output/codecs/indexed_image.h"
+#include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
 namespace {
@@ -131,7 +132,7 @@ struct Plan {
 Plan PlanFor(const TImageBuffer& image, const PngWriteOptions& o) {
     const bool sixteen = o.bitsPerSample > 8;
     const bool grey = AllGrey(image);
-    if (AnyTransparent(image)) {
+    if (HasTransparency(image)) {
         const bool greyAlpha = grey && o.samplesPerPixel < 3;
         return {greyAlpha ? Layout::GreyAlpha : Layout::Rgba, sixteen ? 16 : 8};
     }
@@ -223,7 +224,7 @@ int NearestIndex(const std::vector<TRGB>& palette, TRGB c) {
 // Fills one file row of the planned layout from image row y.
 class RowMaker {
 public:
-    RowMaker(const TImageBuffer& image, const Plan& plan, const IndexedImage& indexed)
+    RowMaker(const TImageBuffer& image, const Plan& plan, const PalettedImage& indexed)
         : m_image(image), m_plan(plan), m_indexed(indexed) {}
 
     // The row to hand libpng: the image's own scan line when no conversion is needed.
@@ -287,7 +288,7 @@ private:
 
     const TImageBuffer& m_image;
     const Plan& m_plan;
-    const IndexedImage& m_indexed;
+    const PalettedImage& m_indexed;
 };
 
 int FilterOf(TPngFilter filter) {
@@ -363,11 +364,11 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
 }
 
 Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const ProgressFn& progress) {
-    TImageBuffer copy;
-    const TImageBuffer& image = WritableCopy(source, copy);
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
     const Plan plan = PlanFor(image, options);
-    IndexedImage indexed;
-    if (plan.layout == Layout::Palette) indexed = ReduceColours(image, 1 << plan.bitDepth);
+    PalettedImage indexed;
+    if (plan.layout == Layout::Palette) indexed = ReducePalette(image, 1 << plan.bitDepth);
 
     WriteSetup w{};
     w.width = static_cast<png_uint_32>(image.Width());

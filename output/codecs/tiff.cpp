@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
-#include "output/codecs/indexed_image.h"
+#include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
 namespace {
@@ -264,7 +265,7 @@ Plan PlanFor(const TImageBuffer& image, const TiffWriteOptions& o) {
     const bool jpeg = o.compression == TTiffCompression::Jpeg;
     const bool greyAsked = o.photometric == P::WHITEISZERO || o.photometric == P::BLACKISZERO;
     const std::uint16_t greySense = o.photometric == P::WHITEISZERO ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
-    const bool transparent = AnyTransparent(image);
+    const bool transparent = HasTransparency(image);
     Plan plan{Layout::Rgb, 8, false, PHOTOMETRIC_RGB, CompressionTag(o.compression)};
 
     if (IsFax(o.compression) || (!jpeg && o.samplesPerPixel < 3 && o.bitsPerSample <= 1)) {
@@ -331,7 +332,7 @@ TRGB PixelAt(const TImageBuffer& image, int y, int x) {
     return image.RgbLine(y)[x];
 }
 
-void MakeRow(const TImageBuffer& image, const Plan& plan, const IndexedImage& indexed, int y, std::uint8_t* out) {
+void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& indexed, int y, std::uint8_t* out) {
     const int width = image.Width();
     const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
     switch (plan.layout) {
@@ -450,12 +451,12 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
 }
 
 Bytes WriteTiff(const TImageBuffer& source, const TiffWriteOptions& o, const ProgressFn& progress) {
-    TImageBuffer copy;
-    const TImageBuffer& image = WritableCopy(source, copy);
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
     const Plan plan = PlanFor(image, o);
     if (!TIFFIsCODECConfigured(plan.compression)) throw DecodeError("This TIFF compression is not available");
-    IndexedImage indexed;
-    if (plan.layout == Layout::Palette) indexed = ReduceColours(image, 1 << plan.bits);
+    PalettedImage indexed;
+    if (plan.layout == Layout::Palette) indexed = ReducePalette(image, 1 << plan.bits);
 
     TiffStream stream;
     stream.writing = true;

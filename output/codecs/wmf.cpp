@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "output/codecs/codec_support.h"
 #include "output/codecs/codec_util.h"
 #include "output/codecs/png.h"
 
@@ -73,7 +74,7 @@ DecodedImage ReadWmf(ByteView file, const ProgressFn& progress) {
 
     DecodedImage result = ReadPng(ByteView(png.data, png.size));
     result.info = ImageInfo{};
-    if (!AnyTransparent(result.image)) result.image.RemoveAlphaChannel();
+    if (!HasTransparency(result.image)) result.image.RemoveAlphaChannel();
     if (progress) progress(100);
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <set>
+#include <sstream>
 
 #include "io_test_helpers.h"
 #include "output/codecs/codec_registry.h"
@@ -199,6 +200,48 @@ TEST(ImageIO, ProgressRunsFrom0To100) {
         EXPECT_EQ(seen.back(), 100);
         for (int p : seen) EXPECT_TRUE(p >= 0 && p <= 100) << name << p;
     }
+}
+
+// Every extension of the documented format list, with whether it is read and written.
+TEST(CodecRegistry, EachExtensionHasItsReaderAndWriter) {
+    struct Row {
+        const char* extensions;
+        bool read, written;
+    };
+    const Row rows[] = {
+        {"tif tiff fax g3n g3f xif", true, true}, {"gif", true, true}, {"jpg jpeg jpe jif", true, true},
+        {"pcx", true, true}, {"bmp dib rle", true, true}, {"ico", true, true}, {"cur", true, false},
+        {"png", true, true}, {"wmf emf", true, false}, {"tga targa vda icb vst pix", true, true},
+        {"win", false, true}, {"pxm ppm pgm pbm", true, true}, {"wbmp", true, true}, {"jp2", true, true},
+        {"j2k jpc j2c", true, true}, {"dcx", true, true},
+        {"crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sr2", true, false}, {"psd", true, true},
+        {"dcm dic dicom", true, false}, {"wdp hdp", true, true}, {"avi mpeg mpg wmv", true, false},
+        {"ps eps", false, true}, {"pdf", false, true},
+    };
+    std::size_t count = 0;
+    for (const Row& row : rows) {
+        std::istringstream words(row.extensions);
+        for (std::string extension; words >> extension; ++count) {
+            const auto* codec = output::codecs::FindCodec("picture." + extension);
+            ASSERT_NE(codec, nullptr) << extension;
+            EXPECT_EQ(codec->reader != nullptr, row.read) << extension;
+            EXPECT_EQ(codec->writer != nullptr, row.written) << extension;
+        }
+    }
+    EXPECT_EQ(output::codecs::Codecs().size(), count) << "an extension beyond the list";
+}
+
+// The Netpbm variant follows the colour depth, never the extension.
+TEST(ImageIO, PgmAndPbmWithTheDefaultDepthWriteTheSameP6File) {
+    TempDir dir;
+    TImageView view;
+    view.Bitmap() = io_test::Gradient(5, 3);
+    TImageIO io(view);
+    io.SaveToFile(dir / "x.pgm");
+    io.SaveToFile(dir / "x.pbm");
+    const std::string pgm = testing_support::ReadFile(dir / "x.pgm");
+    EXPECT_EQ(pgm.substr(0, 3), "P6 ");
+    EXPECT_EQ(testing_support::ReadFile(dir / "x.pbm"), pgm);
 }
 
 TEST(CodecRegistry, EveryExtensionIsListedOnceInLowerCase) {

@@ -53,7 +53,7 @@ TIOParams EveryFieldChanged() {
     p.J2000_COLORSPACE = output::TJ2000ColorSpace::YCbCr;
     p.PDF_PAPERWIDTH = 612;
     p.PDF_PAPERHEIGHT = 792;
-    p.PDF_COMPRESSION = output::TPdfCompression::Uncompressed;
+    p.PDF_COMPRESSION = output::TPdfCompression::Flate;
     return p;
 }
 
