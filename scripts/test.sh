@@ -9,3 +9,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPHOTERRA_SANITIZE=O
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan -j "$jobs" --output-on-failure "$@"
+
+# A short libFuzzer run of every own decoder; scripts/fuzz.sh SECONDS runs longer ones.
+scripts/fuzz.sh "${PHOTERRA_FUZZ_SECONDS:-8}"
