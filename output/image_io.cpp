@@ -84,6 +84,8 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
         return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
+    } catch (const std::exception& error) {  // a library's own exception (GDCM, LibRaw)
+        return Abort(error.what());
     }
     m_view.Bitmap() = std::move(decoded.image);
     Params.BITSPERSAMPLE = decoded.info.bitsPerSample;
@@ -117,6 +119,8 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
         return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to write \"" + path.string() + "\"");
+    } catch (const std::exception& error) {
+        return Abort(error.what());
     }
     errno = 0;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file->Stream()) == bytes.size();
