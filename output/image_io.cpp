@@ -78,13 +78,9 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     codecs::DecodedImage decoded;
     try {
         decoded = codec->reader(file, OnProgress);
-    } catch (const codecs::DecodeError& error) {
-        return Abort(error.what());
-    } catch (const imageops::ImageError& error) {
-        return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
-    } catch (const std::exception& error) {  // a library's own exception (GDCM, LibRaw)
+    } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)
         return Abort(error.what());
     }
     m_view.Bitmap() = std::move(decoded.image);
@@ -113,13 +109,9 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
     Bytes bytes;
     try {
         bytes = codec->writer(m_view.Bitmap(), Params, OnProgress);
-    } catch (const codecs::DecodeError& error) {
-        return Abort(error.what());
-    } catch (const imageops::ImageError& error) {
-        return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to write \"" + path.string() + "\"");
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // DecodeError, ImageError
         return Abort(error.what());
     }
     errno = 0;
