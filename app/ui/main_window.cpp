@@ -12,6 +12,7 @@
 #include "app/ini_file.h"
 #include "app/project_dir.h"
 #include "app/ui/about_form.h"
+#include "app/ui/help_menu.h"
 #include "app/ui/prompt.h"
 #include "app/ui/program_windows.h"
 #include "filters/ui/filter_list_panel.h"
@@ -94,7 +95,7 @@ void TForm1::BuildMenus() {
     filterMenu->addSeparator();
     add(filterMenu, "LoadFilter1", "Load Filter...");
     add(filterMenu, "SaveFilter1", "Save Filter...");
-    menuBar()->addMenu("Help")->setObjectName("Help1");
+    BuildHelpMenu(*this, *menuBar()->addMenu("Help"));
 }
 
 void TForm1::FormCreate() {

@@ -58,6 +58,9 @@ public:
     // values, ticks the entry and refreshes the after view.
     void SpeedButton11Click();
 
+    imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
+    preview::PreviewPanel& PreviewSide() const { return *m_previews; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
