@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +20,7 @@
 #include "app/ui/prompt.h"
 #include "filters/text_raster.h"
 #include "filters/ui/colour_swatch.h"
+#include "filters/ui/mark_form_icons.h"
 #include "filters/ui/up_down.h"
 #include "filters/watermark_render.h"
 #include "filters/watermark_settings.h"
@@ -35,73 +35,6 @@ const char* const kPictureFilter =
     "JPEG (*.jpg *.jpeg);;PCX (*.pcx);;BMP (*.bmp);;Icon (*.ico *.cur);;PNG (*.png);;DICOM (*.dcm);;"
     "Metafile (*.wmf *.emf);;TGA (*.tga);;Netpbm (*.pxm *.pbm *.pgm *.ppm);;WBMP (*.wbmp);;JPEG 2000 (*.jp2 *.j2k);;"
     "DCX (*.dcx);;Camera raw (*.crw);;PSD (*.psd);;HD Photo (*.wdp)";
-
-constexpr QSize kIconSize(16, 16);
-
-QPixmap IconCanvas() {
-    QPixmap pixmap(kIconSize);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-// A letter in the style it switches on: the bold, italic and underline buttons.
-QIcon LetterIcon(const QString& letter, bool bold, bool italic, bool underline) {
-    QPixmap pixmap = IconCanvas();
-    QPainter painter(&pixmap);
-    QFont font("DejaVu Serif");
-    font.setPixelSize(13);
-    font.setBold(bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 30));
-    painter.drawText(QRect(QPoint(0, 0), kIconSize), Qt::AlignCenter, letter);
-    return QIcon(pixmap);
-}
-
-// Four text lines aligned left (0), centred (1) or right (2).
-QIcon AlignIcon(int align) {
-    QPixmap pixmap = IconCanvas();
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(QColor(30, 30, 30), 1.5));
-    const int lengths[4] = {14, 9, 14, 9};
-    for (int i = 0; i < 4; ++i) {
-        const int length = lengths[i];
-        const int left = align == 0 ? 1 : align == 1 ? (16 - length) / 2 : 15 - length;
-        painter.drawLine(left, 3 + i * 3, left + length, 3 + i * 3);
-    }
-    return QIcon(pixmap);
-}
-
-QIcon FontIcon() {
-    QPixmap pixmap = IconCanvas();
-    QPainter painter(&pixmap);
-    QFont font("DejaVu Serif");
-    font.setPixelSize(14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(30, 30, 30));
-    painter.drawText(QRect(0, 0, 11, 16), Qt::AlignCenter, "A");
-    painter.setPen(QColor(160, 40, 40));
-    font.setPixelSize(9);
-    painter.setFont(font);
-    painter.drawText(QRect(8, 5, 8, 11), Qt::AlignCenter, "a");
-    return QIcon(pixmap);
-}
-
-// A square with a dot where the mark goes: position 0..8 in reading order.
-QIcon PositionIcon(int position) {
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QColor(90, 90, 90));
-    painter.setBrush(Qt::white);
-    painter.drawRect(2, 2, 17, 17);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(52, 72, 96));
-    painter.drawRect(4 + (position % 3) * 5, 4 + (position / 3) * 5, 4, 4);
-    return QIcon(pixmap);
-}
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QIcon& icon, const QString& tip) {
     auto* button = new QToolButton(parent);
@@ -125,9 +58,13 @@ QImage ToQImage(const imageops::TImageBuffer& image) {
     return out;
 }
 
+// A field whose text does not convert turns red with the message as its tool tip; a good
+// text gives the field back its own tip.
+constexpr const char* kOwnTip = "ownToolTip";
+
 void MarkField(QLineEdit* edit, const QString& error) {
     edit->setStyleSheet(error.isEmpty() ? QString() : QStringLiteral("QLineEdit { background-color: #ffc0c0; }"));
-    edit->setToolTip(error);
+    edit->setToolTip(error.isEmpty() ? edit->property(kOwnTip).toString() : error);
 }
 
 }  // namespace
@@ -342,11 +279,14 @@ QWidget* TMarkForm::BuildTextGroup() {
     QToolButton* fontDialog = ToolButton(m_textBody, "ToolButton1", FontIcon(), "Font");
     m_fontName = new QComboBox(m_textBody);
     m_fontName->setObjectName("FontName");
-    m_fontName->setToolTip("Select font name");
+    m_fontName->setToolTip("Font Name");
+    m_fontName->setStatusTip("Select font name");
     m_fontName->setMinimumWidth(150);
     m_fontName->setMaximumWidth(170);
     m_fontSize = AddNumberField(m_textBody, "FontSize", "UpDown1", 0, 100, &m_upDown1);
-    m_fontSize->setToolTip("Select font size");
+    m_fontSize->setProperty(kOwnTip, "Font Size");
+    m_fontSize->setToolTip("Font Size");
+    m_fontSize->setStatusTip("Select font size");
     m_colorSelect = new ColourSwatch(m_textBody);
     m_colorSelect->setObjectName("ColorSelect");
     m_colorSelect->setToolTip("Select char color");
