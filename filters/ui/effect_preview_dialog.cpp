@@ -191,6 +191,7 @@ EffectPreviewDialog::EffectPreviewDialog(const TImageBuffer& image, imageops::TE
     buttons->addWidget(cancel);
 
     auto* root = new QVBoxLayout(this);
+    m_pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     root->addLayout(views, 1);
     root->addWidget(m_pages);
     root->addLayout(buttons);
@@ -223,6 +224,16 @@ EffectPreviewDialog::EffectPreviewDialog(const TImageBuffer& image, imageops::TE
 }
 
 EffectPreviewDialog::~EffectPreviewDialog() = default;
+
+void EffectPreviewDialog::AddPlacementFields(QWidget* group, QGridLayout* grid, const std::array<const char*, 4>& names) {
+    // Two fields a row, so the page leaves the views most of the window.
+    const char* captions[4] = {"Left:", "Top:", "Width:", "Height:"};
+    for (int i = 0; i < 4; ++i) {
+        m_place[i] = Spin(group, names[static_cast<std::size_t>(i)], 0, kCoordinateMax, 10);
+        grid->addWidget(new QLabel(captions[i], group), i / 2, (i % 2) * 2);
+        grid->addWidget(m_place[i], i / 2, (i % 2) * 2 + 1);
+    }
+}
 
 QSpinBox* EffectPreviewDialog::Spin(QWidget* parent, const char* name, int minimum, int maximum, int step) {
     auto* spin = new QSpinBox(parent);
@@ -357,16 +368,12 @@ QWidget* EffectPreviewDialog::BuildBumpMapPage() {
     auto* page = new QWidget;
     page->setObjectName("Bump map");
     auto* light = new QGroupBox(" Light ", page);
-    auto* form = new QFormLayout(light);
-    const char* names[4] = {"BumpLeft", "BumpTop", "BumpWidth", "BumpHeight"};
-    const char* captions[4] = {"Left:", "Top:", "Width:", "Height:"};
-    for (int i = 0; i < 4; ++i) {
-        m_place[i] = Spin(light, names[i], 0, kCoordinateMax, 10);
-        form->addRow(captions[i], m_place[i]);
-    }
+    auto* form = new QGridLayout(light);
+    AddPlacementFields(light, form, {"BumpLeft", "BumpTop", "BumpWidth", "BumpHeight"});
     m_lightColour = new ColourSwatch(light);
     m_lightColour->setObjectName("LightColour");
-    form->addRow("Color:", m_lightColour);
+    form->addWidget(new QLabel("Color:", light), 2, 0);
+    form->addWidget(m_lightColour, 2, 1);
     m_sourceQuantity = Spin(page, "SourceQuantity", 0, 100, 10);
     auto* quantity = new QFormLayout;
     quantity->addRow("Source image quantity (%):", m_sourceQuantity);
@@ -386,16 +393,12 @@ QWidget* EffectPreviewDialog::BuildLensPage() {
     auto* page = new QWidget;
     page->setObjectName("Lens");
     auto* lens = new QGroupBox(" Lens ", page);
-    auto* form = new QFormLayout(lens);
-    const char* names[4] = {"LensLeft", "LensTop", "LensWidth", "LensHeight"};
-    const char* captions[4] = {"Left:", "Top:", "Width:", "Height:"};
-    for (int i = 0; i < 4; ++i) {
-        m_place[i] = Spin(lens, names[i], 0, kCoordinateMax, 10);
-        form->addRow(captions[i], m_place[i]);
-    }
+    auto* form = new QGridLayout(lens);
+    AddPlacementFields(lens, form, {"LensLeft", "LensTop", "LensWidth", "LensHeight"});
     m_refraction = Spin(lens, "Refraction", 0, kCoordinateMax);
     m_refraction->setToolTip("Refraction index = value / 10 + 1");
-    form->addRow("Refraction:", m_refraction);
+    form->addWidget(new QLabel("Refraction:", lens), 2, 0);
+    form->addWidget(m_refraction, 2, 1);
     auto* row = new QHBoxLayout(page);
     row->addWidget(lens);
     row->addStretch();
@@ -406,16 +409,19 @@ QWidget* EffectPreviewDialog::BuildWavePage() {
     auto* page = new QWidget;
     page->setObjectName("Wave");
     auto* wave = new QGroupBox(" Wave ", page);
-    auto* form = new QFormLayout(wave);
+    auto* form = new QGridLayout(wave);
     m_amplitude = Spin(wave, "Amplitude", 0, kCoordinateMax);
     m_wavelength = Spin(wave, "WaveLength", 0, kCoordinateMax);
     m_phase = Spin(wave, "Phase", 0, 359);
     m_reflective = new QCheckBox("Reflective", wave);
     m_reflective->setObjectName("Reflective");
-    form->addRow("Amplitude:", m_amplitude);
-    form->addRow("Wave length:", m_wavelength);
-    form->addRow("Phase:", m_phase);
-    form->addRow(m_reflective);
+    form->addWidget(new QLabel("Amplitude:", wave), 0, 0);
+    form->addWidget(m_amplitude, 0, 1);
+    form->addWidget(new QLabel("Wave length:", wave), 0, 2);
+    form->addWidget(m_wavelength, 0, 3);
+    form->addWidget(new QLabel("Phase:", wave), 1, 0);
+    form->addWidget(m_phase, 1, 1);
+    form->addWidget(m_reflective, 1, 2, 1, 2);
     connect(m_reflective, &QCheckBox::toggled, this, &EffectPreviewDialog::Changed);
     auto* row = new QHBoxLayout(page);
     row->addWidget(wave);

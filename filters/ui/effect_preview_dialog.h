@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
+#include <array>
 
 #include "imageops/effect_params.h"
 #include "imageops/image_buffer.h"
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QSpinBox;
 class QTabWidget;
 
@@ -55,6 +56,8 @@ private:
     QWidget* BuildFftPage();
     // Page values from a record (also what "Reset" goes back to).
     void ShowParams(const imageops::TEffectParams& params);
+    // Left, top, width and height of the light or the lens into m_place.
+    void AddPlacementFields(QWidget* group, QGridLayout* grid, const std::array<const char*, 4>& names);
     // A spin box whose changes preview while the preview is locked.
     QSpinBox* Spin(QWidget* parent, const char* name, int minimum, int maximum, int step = 1);
     void Changed();
