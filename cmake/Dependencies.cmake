@@ -8,5 +8,11 @@ pkg_check_modules(photerra_pc REQUIRED IMPORTED_TARGET
   libjpeg libpng zlib libopenjp2 libtiff-4 libgif imagequant libraw_r libjxr libwmf
   libavformat libavcodec libswscale libavutil)
 
+# libemf2svg ships no pkg-config file.
+find_library(EMF2SVG_LIBRARY emf2svg REQUIRED)
+find_path(EMF2SVG_INCLUDE_DIR emf2svg.h REQUIRED)
+
 add_library(photerra_deps INTERFACE)
-target_link_libraries(photerra_deps INTERFACE PkgConfig::photerra_pc gdcmMSFF gdcmCommon gdcmDSED)
+target_link_libraries(photerra_deps INTERFACE PkgConfig::photerra_pc gdcmMSFF gdcmCommon gdcmDSED
+  "${EMF2SVG_LIBRARY}" Qt6::Svg)
+target_include_directories(photerra_deps INTERFACE "${EMF2SVG_INCLUDE_DIR}")

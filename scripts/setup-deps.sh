@@ -10,10 +10,12 @@ packages=(
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core
+  # the fonts libwmf draws WMF text with
+  fonts-urw-base35
   # independent readers the codec tests check our files with
   imagemagick libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
-  # peers measured side by side by bench/compare.sh
-  graphicsmagick libvips-tools
+  # peers measured side by side by bench/compare.sh and bench/codec_throughput.sh
+  graphicsmagick libvips-tools libjpeg-turbo-progs
   # libFuzzer targets
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,242 @@
+#include "output/codecs/gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "imageops/colour_math.h"
+#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_util.h"
+#include "output/codecs/palette_reduce.h"
+
+namespace output::codecs {
+namespace {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+using imageops::TRGB;
+
+// giflib reports errors by return codes; nothing here jumps.
+
+int ReadFunc(GifFileType* gif, GifByteType* bytes, int length) {
+    return static_cast<int>(SourceRead(*static_cast<CByteSource*>(gif->UserData), bytes, static_cast<std::size_t>(length)));
+}
+
+int WriteFunc(GifFileType* gif, const GifByteType* bytes, int length) {
+    return SinkWrite(*static_cast<CByteSink*>(gif->UserData), bytes, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+std::string ErrorText(int code) {
+    const char* text = GifErrorString(code);
+    return text ? text : "The GIF data cannot be decoded";
+}
+
+struct DecoderClose {
+    void operator()(GifFileType* gif) const {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    }
+};
+
+struct EncoderClose {
+    void operator()(GifFileType* gif) const {
+        int ignored = 0;
+        EGifCloseFile(gif, &ignored);
+    }
+};
+
+// Rows of an interlaced image in the order the file stores them.
+template <typename Visit>
+void ForEachStoredRow(int height, bool interlaced, Visit visit) {
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y) visit(y);
+        return;
+    }
+    static constexpr int kStart[] = {0, 4, 2, 1};
+    static constexpr int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = kStart[pass]; y < height; y += kStep[pass]) visit(y);
+}
+
+int NearestIndex(const std::vector<TRGB>& palette, TRGB c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
+    }
+    return best;
+}
+
+}  // namespace
+
+DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
+    CByteSource source{file.data(), file.size(), 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, DecoderClose> gif(DGifOpen(&source, ReadFunc, &error));
+    if (!gif) throw DecodeError(ErrorText(error));
+
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+        if (type == TERMINATE_RECORD_TYPE) throw DecodeError("The GIF file holds no image");
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                GraphicsControlBlock control{};
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            }
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+        break;
+    }
+
+    const GifImageDesc& frame = gif->Image;
+    const std::int64_t left = frame.Left, top = frame.Top, frameWidth = frame.Width, frameHeight = frame.Height;
+    CheckDecodeSize(frameWidth, frameHeight);
+    const std::int64_t width = std::max<std::int64_t>(gif->SWidth, left + frameWidth);
+    const std::int64_t height = std::max<std::int64_t>(gif->SHeight, top + frameHeight);
+    CheckDecodeSize(width, height);
+
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    std::vector<TRGB> palette(256, TRGB{0, 0, 0});
+    if (map) {
+        for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
+            palette[static_cast<std::size_t>(i)] = TRGB{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red};
+    } else {  // no colour table at all: a grey ramp rather than a refusal
+        for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = TRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
+    }
+
+    DecodedImage result;
+    result.info.bitsPerSample = map ? map->BitsPerPixel : 8;
+    result.info.samplesPerPixel = 1;
+    TImageBuffer& image = result.image;
+    image.Allocate(static_cast<int>(width), static_cast<int>(height), TPixelFormat::pf24RGB);
+    const bool covers = left == 0 && top == 0 && frameWidth == width && frameHeight == height;
+    const bool hasAlpha = !covers || transparent != NO_TRANSPARENT_COLOR;
+    if (hasAlpha) {
+        TImageBuffer& plane = image.GetAlphaChannel();
+        if (!covers) {
+            const TRGB background = gif->SColorMap ? palette[static_cast<std::size_t>(gif->SBackGroundColor & 255)] : TRGB{};
+            for (int y = 0; y < image.Height(); ++y) {
+                std::fill_n(image.RgbLine(y), image.Width(), background);
+                std::fill_n(plane.ScanLine(y), image.Width(), std::uint8_t{0});
+            }
+        }
+    }
+
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frameWidth));
+    int done = 0;
+    const auto readRow = [&](int row) {
+        if (DGifGetLine(gif.get(), line.data(), static_cast<int>(frameWidth)) == GIF_ERROR)
+            throw DecodeError(ErrorText(gif->Error));
+        const int y = static_cast<int>(top) + row;
+        TRGB* out = image.RgbLine(y) + left;
+        std::uint8_t* a = hasAlpha ? image.GetAlphaChannel().ScanLine(y) + left : nullptr;
+        for (int x = 0; x < frameWidth; ++x) {
+            out[x] = palette[line[static_cast<std::size_t>(x)]];
+            if (a) a[x] = line[static_cast<std::size_t>(x)] == transparent ? 0 : 255;
+        }
+        if (progress && ++done % 64 == 0) progress(static_cast<int>(done * 100 / frameHeight));
+    };
+    ForEachStoredRow(static_cast<int>(frameHeight), frame.Interlace, readRow);
+    if (progress) progress(100);
+    return result;
+}
+
+Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const ProgressFn& progress) {
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    const int width = image.Width();
+    const int height = image.Height();
+    if (o.x < 0 || o.y < 0 || static_cast<std::int64_t>(width) + o.x > 65535 ||
+        static_cast<std::int64_t>(height) + o.y > 65535)
+        throw DecodeError("A GIF image is at most 65535 pixels wide and high");
+
+    // Which pixels are written transparent.
+    std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * height, 0);
+    bool anyClear = false;
+    const TRGB key = imageops::ColorToRGB(o.transparentColour);
+    const TImageBuffer* alphaPlane = image.AlphaChannel();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* mask = clear.data() + static_cast<std::size_t>(y) * width;
+        if (alphaPlane)
+            for (int x = 0; x < width; ++x) mask[x] = alphaPlane->ScanLine(y)[x] < 128;
+        if (o.transparent && image.PixelFormat() == TPixelFormat::pf24RGB)
+            for (int x = 0; x < width; ++x) mask[x] |= image.RgbLine(y)[x] == key;
+        else if (o.transparent) {
+            const bool white = key.r == 255 && key.g == 255 && key.b == 255, black = key == TRGB{};
+            for (int x = 0; x < width; ++x) {
+                const bool bit = (image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+                mask[x] |= (bit && white) || (!bit && black);
+            }
+        }
+        for (int x = 0; x < width && !anyClear; ++x) anyClear = mask[x] != 0;
+    }
+
+    // A 2-colour file with transparency needs a third entry: it gets a 4-entry table.
+    int bits = std::clamp(o.bitsPerSample, 1, 8);
+    if (anyClear && bits == 1) bits = 2;
+    PalettedImage indexed = ReducePalette(image, (1 << bits) - (anyClear ? 1 : 0));
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    if (anyClear) {
+        transparentIndex = static_cast<int>(indexed.palette.size());
+        indexed.palette.push_back(key);
+        for (std::size_t i = 0; i < clear.size(); ++i)
+            if (clear[i]) indexed.indices[i] = static_cast<std::uint8_t>(transparentIndex);
+    }
+    const int background = NearestIndex(
+        std::vector<TRGB>(indexed.palette.begin(), indexed.palette.begin() + (anyClear ? transparentIndex : static_cast<int>(indexed.palette.size()))),
+        imageops::ColorToRGB(o.background));
+
+    std::vector<GifColorType> colours(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < indexed.palette.size(); ++i)
+        colours[i] = GifColorType{indexed.palette[i].r, indexed.palette[i].g, indexed.palette[i].b};
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(
+        GifMakeMapObject(1 << bits, colours.data()), GifFreeMapObject);
+    if (!map) throw DecodeError("Not enough memory to write the GIF file");
+
+    CByteSink sink;
+    struct SinkGuard {
+        CByteSink& sink;
+        ~SinkGuard() { SinkFree(sink); }
+    } sinkGuard{sink};
+    int error = 0;
+    std::unique_ptr<GifFileType, EncoderClose> gif(EGifOpen(&sink, WriteFunc, &error));
+    if (!gif) throw DecodeError(ErrorText(error));
+    EGifSetGifVersion(gif.get(), true);
+    const auto check = [&](int status) {
+        if (status == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+    };
+    check(EGifPutScreenDesc(gif.get(), width + o.x, height + o.y, bits, background, map.get()));
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(o.delay, 0, 65535);
+    control.TransparentColor = transparentIndex;
+    GifByteType block[4];
+    EGifGCBToExtension(&control, block);
+    check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, block));
+    check(EGifPutImageDesc(gif.get(), o.x, o.y, width, height, o.interlaced, nullptr));
+    int done = 0;
+    ForEachStoredRow(height, o.interlaced, [&](int y) {
+        check(EGifPutLine(gif.get(), const_cast<GifPixelType*>(indexed.Row(y)), width));
+        if (progress && ++done % 64 == 0) progress(done * 100 / height);
+    });
+    // Closing writes the trailer; afterwards the handle is gone whatever the outcome.
+    const int status = EGifCloseFile(gif.release(), &error);
+    if (status == GIF_ERROR) throw DecodeError(ErrorText(error));
+    if (sink.failed) throw DecodeError("Not enough memory to write the GIF file");
+    if (progress) progress(100);
+    return SinkTake(sink);
+}
+
+}  // namespace output::codecs

@@ -1,0 +1,436 @@
+#include "output/codecs/png.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imageops/colour_math.h"
+#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_util.h"
+#include "output/codecs/palette_reduce.h"
+
+namespace output::codecs {
+namespace {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+using imageops::TRGB;
+
+// libpng reports a fatal error through the error function, which must not return: it
+// longjmps to the setjmp of the stage function that called libpng. The stage functions hold
+// only C data; the message is kept for the DecodeError thrown on the C++ side.
+struct PngState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[256] = {};
+    CByteSource source;
+    CByteSink sink;
+};
+
+void ErrorFn(png_structp png, png_const_charp text) {
+    auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void WarningFn(png_structp, png_const_charp) {}
+
+void ReadFn(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    if (SourceRead(state->source, data, length) != length) png_error(png, "The PNG file is truncated");
+}
+
+void WriteFn(png_structp png, png_bytep data, png_size_t length) {
+    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+    if (!SinkWrite(state->sink, data, length)) png_error(png, "Not enough memory for the PNG data");
+}
+
+void FlushFn(png_structp) {}
+
+[[noreturn]] void Fail(const PngState& state, const char* fallback) {
+    throw DecodeError(state.message[0] ? state.message : fallback);
+}
+
+// ---- reading ----
+
+struct ReadGuard {
+    PngState& s;
+    ~ReadGuard() {
+        if (s.png) png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+    }
+};
+
+struct Header {
+    png_uint_32 width, height;
+    int bitDepth, colourType, channels, passes;
+    bool bilevel, alpha;
+    png_size_t rowBytes;
+    bool hasPhys;
+    png_uint_32 physX, physY;
+    int physUnit;
+};
+
+bool ReadHeaderStage(PngState& s, Header& h) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_set_read_fn(s.png, &s, ReadFn);
+    png_read_info(s.png, s.info);
+    int interlace = 0;
+    png_get_IHDR(s.png, s.info, &h.width, &h.height, &h.bitDepth, &h.colourType, &interlace, nullptr, nullptr);
+    h.channels = png_get_channels(s.png, s.info);
+    const bool trns = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+    h.alpha = (h.colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+    h.bilevel = h.colourType == PNG_COLOR_TYPE_GRAY && h.bitDepth == 1 && !trns;
+    h.hasPhys = png_get_pHYs(s.png, s.info, &h.physX, &h.physY, &h.physUnit) != 0;
+    if (!h.bilevel) {
+        png_set_expand(s.png);
+        png_set_scale_16(s.png);
+        png_set_gray_to_rgb(s.png);
+        png_set_bgr(s.png);
+    }
+    h.passes = png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    h.rowBytes = png_get_rowbytes(s.png, s.info);
+    return true;
+}
+
+bool ReadRowsStage(PngState& s, png_bytepp rows, png_uint_32 count) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_rows(s.png, rows, nullptr, count);
+    return true;
+}
+
+bool ReadImageStage(PngState& s, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_image(s.png, rows);
+    return true;
+}
+
+bool ReadEndStage(PngState& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+void SplitBgra(const std::uint8_t* bgra, TRGB* rgb, std::uint8_t* alpha, int width) {
+    for (int x = 0; x < width; ++x, bgra += 4) {
+        rgb[x] = TRGB{bgra[0], bgra[1], bgra[2]};
+        alpha[x] = bgra[3];
+    }
+}
+
+// ---- writing ----
+
+enum class Layout { Bilevel, Grey, GreyAlpha, Palette, Rgb, Rgba };
+
+struct Plan {
+    Layout layout;
+    int bitDepth;  // per sample in the file
+};
+
+Plan PlanFor(const TImageBuffer& image, const PngWriteOptions& o) {
+    const bool sixteen = o.bitsPerSample > 8;
+    const bool grey = AllGrey(image);
+    if (HasTransparency(image)) {
+        const bool greyAlpha = grey && o.samplesPerPixel < 3;
+        return {greyAlpha ? Layout::GreyAlpha : Layout::Rgba, sixteen ? 16 : 8};
+    }
+    if (o.samplesPerPixel >= 3) return {Layout::Rgb, sixteen ? 16 : 8};
+    if (o.bitsPerSample <= 1) return {Layout::Bilevel, 1};
+    if (sixteen) return grey ? Plan{Layout::Grey, 16} : Plan{Layout::Palette, 8};
+    if (o.bitsPerSample >= 8 && grey) return {Layout::Grey, 8};
+    const int depth = o.bitsPerSample <= 2 ? 2 : (o.bitsPerSample <= 4 ? 4 : 8);
+    return {Layout::Palette, depth};
+}
+
+int ColourType(Layout layout) {
+    switch (layout) {
+        case Layout::Bilevel:
+        case Layout::Grey: return PNG_COLOR_TYPE_GRAY;
+        case Layout::GreyAlpha: return PNG_COLOR_TYPE_GRAY_ALPHA;
+        case Layout::Palette: return PNG_COLOR_TYPE_PALETTE;
+        case Layout::Rgb: return PNG_COLOR_TYPE_RGB;
+        case Layout::Rgba: return PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    return PNG_COLOR_TYPE_RGB;
+}
+
+// Everything libpng needs before the rows, as plain data.
+struct WriteSetup {
+    png_uint_32 width, height;
+    int bitDepth, colourType, filter, level;
+    bool interlaced;
+    png_color palette[256];
+    int paletteSize;
+    png_color_16 background;
+    bool rgbOrder;  // rows hold blue, green, red
+    png_uint_32 physX, physY;
+};
+
+bool WriteHeaderStage(PngState& s, const WriteSetup& w) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_set_write_fn(s.png, &s, WriteFn, FlushFn);
+    png_set_IHDR(s.png, s.info, w.width, w.height, w.bitDepth, w.colourType,
+                 w.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (w.paletteSize > 0) png_set_PLTE(s.png, s.info, w.palette, w.paletteSize);
+    png_set_bKGD(s.png, s.info, &w.background);
+    if (w.physX > 0 && w.physY > 0) png_set_pHYs(s.png, s.info, w.physX, w.physY, PNG_RESOLUTION_METER);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, w.filter);
+    png_set_compression_level(s.png, w.level);
+    png_write_info(s.png, s.info);
+    if (w.rgbOrder) png_set_bgr(s.png);
+    if (w.interlaced) png_set_interlace_handling(s.png);
+    return true;
+}
+
+bool WriteRowsStage(PngState& s, png_bytepp rows, png_uint_32 count) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_rows(s.png, rows, count);
+    return true;
+}
+
+bool WriteImageStage(PngState& s, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_image(s.png, rows);
+    return true;
+}
+
+bool WriteEndStage(PngState& s) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_write_end(s.png, s.info);
+    return true;
+}
+
+struct WriteGuard {
+    PngState& s;
+    ~WriteGuard() {
+        if (s.png) png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+        SinkFree(s.sink);
+    }
+};
+
+int NearestIndex(const std::vector<TRGB>& palette, TRGB c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
+    }
+    return best;
+}
+
+// Fills one file row of the planned layout from image row y.
+class RowMaker {
+public:
+    RowMaker(const TImageBuffer& image, const Plan& plan, const PalettedImage& indexed)
+        : m_image(image), m_plan(plan), m_indexed(indexed) {}
+
+    // The row to hand libpng: the image's own scan line when no conversion is needed.
+    std::uint8_t* Make(int y, std::uint8_t* out) const {
+        const int width = m_image.Width();
+        const std::uint8_t* alpha = m_image.HasAlphaChannel() ? m_image.AlphaChannel()->ScanLine(y) : nullptr;
+        const bool sixteen = m_plan.bitDepth == 16;
+        std::uint8_t* o = out;
+        const auto put = [&](std::uint8_t v) {
+            *o++ = v;
+            if (sixteen) *o++ = v;  // v * 257, big-endian
+        };
+        switch (m_plan.layout) {
+            case Layout::Bilevel:
+                if (m_image.PixelFormat() == TPixelFormat::pf1g)
+                    return const_cast<std::uint8_t*>(m_image.ScanLine(y));
+                std::memset(out, 0, static_cast<std::size_t>((width + 7) / 8));
+                for (int x = 0; x < width; ++x)
+                    if (imageops::RGBToGray(m_image.RgbLine(y)[x]) >= 128)
+                        out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | (0x80 >> (x & 7)));
+                return out;
+            case Layout::Palette: {
+                const std::uint8_t* indices = m_indexed.Row(y);
+                const int depth = m_plan.bitDepth;
+                if (depth == 8) return const_cast<std::uint8_t*>(indices);
+                std::memset(out, 0, static_cast<std::size_t>((width * depth + 7) / 8));
+                const int perByte = 8 / depth;
+                for (int x = 0; x < width; ++x)
+                    out[x / perByte] = static_cast<std::uint8_t>(
+                        out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
+                return out;
+            }
+            case Layout::Rgb:
+                if (!sixteen && m_image.PixelFormat() == TPixelFormat::pf24RGB)
+                    return const_cast<std::uint8_t*>(m_image.ScanLine(y));
+                [[fallthrough]];
+            default:
+                for (int x = 0; x < width; ++x) {
+                    const TRGB c = Pixel(y, x);
+                    if (m_plan.layout == Layout::Grey || m_plan.layout == Layout::GreyAlpha) {
+                        put(c.g);
+                    } else {
+                        put(c.b);
+                        put(c.g);
+                        put(c.r);
+                    }
+                    if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba) put(alpha ? alpha[x] : 255);
+                }
+                return out;
+        }
+    }
+
+private:
+    TRGB Pixel(int y, int x) const {
+        if (m_image.PixelFormat() == TPixelFormat::pf1g) {
+            const std::uint8_t v = ((m_image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+            return TRGB{v, v, v};
+        }
+        return m_image.RgbLine(y)[x];
+    }
+
+    const TImageBuffer& m_image;
+    const Plan& m_plan;
+    const PalettedImage& m_indexed;
+};
+
+int FilterOf(TPngFilter filter) {
+    switch (filter) {
+        case TPngFilter::Sub: return PNG_FILTER_SUB;
+        case TPngFilter::Paeth: return PNG_FILTER_PAETH;
+        default: return PNG_FILTER_NONE;
+    }
+}
+
+constexpr int kRowsPerChunk = 64;
+
+}  // namespace
+
+DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
+    PngState s;
+    ReadGuard guard{s};
+    s.source = CByteSource{file.data(), file.size(), 0};
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, ErrorFn, WarningFn);
+    if (s.png) s.info = png_create_info_struct(s.png);
+    if (!s.png || !s.info) throw DecodeError("Not enough memory to read the PNG file");
+    // The program's own limit is checked below; lift libpng's smaller default.
+    png_set_user_limits(s.png, 0x7fffffff, 0x7fffffff);
+
+    Header h{};
+    if (!ReadHeaderStage(s, h)) Fail(s, "The PNG header cannot be read");
+    const int width = static_cast<int>(h.width);
+    const int height = static_cast<int>(h.height);
+    CheckDecodeSize(h.width, h.height);
+
+    DecodedImage result;
+    result.info.bitsPerSample = h.bitDepth;
+    result.info.samplesPerPixel = h.channels;
+    if (h.hasPhys && h.physUnit == PNG_RESOLUTION_METER) {
+        result.info.dpiX = PixelsPerMetreToDpi(h.physX);
+        result.info.dpiY = PixelsPerMetreToDpi(h.physY);
+    }
+    TImageBuffer& image = result.image;
+    image.Allocate(width, height, h.bilevel ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
+    if (h.alpha) image.GetAlphaChannel();
+    const PagePrefetcher prefetch(image);
+
+    if (h.passes > 1) {
+        // Interlaced: libpng needs every row at once.
+        std::vector<std::uint8_t> whole;
+        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+        if (h.alpha) {
+            whole.resize(h.rowBytes * static_cast<std::size_t>(height));
+            for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = whole.data() + h.rowBytes * y;
+        } else {
+            for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
+        }
+        if (!ReadImageStage(s, rows.data())) Fail(s, "The PNG data cannot be decoded");
+        if (h.alpha)
+            for (int y = 0; y < height; ++y)
+                SplitBgra(rows[static_cast<std::size_t>(y)], image.RgbLine(y), image.GetAlphaChannel().ScanLine(y), width);
+        if (progress) progress(100);
+    } else {
+        std::vector<std::uint8_t> chunk(h.alpha ? h.rowBytes * kRowsPerChunk : 0);
+        png_bytep rows[kRowsPerChunk];
+        for (int y = 0; y < height; y += kRowsPerChunk) {
+            const int count = std::min(kRowsPerChunk, height - y);
+            for (int i = 0; i < count; ++i) rows[i] = h.alpha ? chunk.data() + h.rowBytes * i : image.ScanLine(y + i);
+            if (!ReadRowsStage(s, rows, static_cast<png_uint_32>(count))) Fail(s, "The PNG data cannot be decoded");
+            if (h.alpha)
+                for (int i = 0; i < count; ++i)
+                    SplitBgra(rows[i], image.RgbLine(y + i), image.GetAlphaChannel().ScanLine(y + i), width);
+            if (progress) progress(static_cast<int>(static_cast<std::int64_t>(y + count) * 100 / height));
+        }
+    }
+    if (!ReadEndStage(s)) Fail(s, "The PNG file is damaged after the image data");
+    return result;
+}
+
+Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const ProgressFn& progress) {
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    const Plan plan = PlanFor(image, options);
+    PalettedImage indexed;
+    if (plan.layout == Layout::Palette) indexed = ReducePalette(image, 1 << plan.bitDepth);
+
+    WriteSetup w{};
+    w.width = static_cast<png_uint_32>(image.Width());
+    w.height = static_cast<png_uint_32>(image.Height());
+    w.bitDepth = plan.bitDepth;
+    w.colourType = ColourType(plan.layout);
+    w.filter = FilterOf(options.filter);
+    w.level = std::clamp(options.compression, 0, 9);
+    w.interlaced = options.interlaced;
+    w.rgbOrder = plan.layout == Layout::Rgb || plan.layout == Layout::Rgba;
+    const TRGB background = imageops::ColorToRGB(options.background);
+    if (plan.layout == Layout::Palette) {
+        w.paletteSize = static_cast<int>(indexed.palette.size());
+        for (int i = 0; i < w.paletteSize; ++i) {
+            const TRGB c = indexed.palette[static_cast<std::size_t>(i)];
+            w.palette[i] = png_color{c.r, c.g, c.b};
+        }
+        w.background.index = static_cast<png_byte>(NearestIndex(indexed.palette, background));
+    } else {
+        const int max = (1 << plan.bitDepth) - 1;
+        const auto scale = [&](int v) { return static_cast<png_uint_16>((v * max + 127) / 255); };
+        w.background.red = scale(background.r);
+        w.background.green = scale(background.g);
+        w.background.blue = scale(background.b);
+        w.background.gray = scale(imageops::RGBToGray(background));
+    }
+    if (options.dpiX > 0 && options.dpiY > 0) {
+        w.physX = DpiToPixelsPerMetre(options.dpiX);
+        w.physY = DpiToPixelsPerMetre(options.dpiY);
+    }
+
+    PngState s;
+    WriteGuard guard{s};
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, ErrorFn, WarningFn);
+    if (s.png) s.info = png_create_info_struct(s.png);
+    if (!s.png || !s.info) throw DecodeError("Not enough memory to write the PNG file");
+    if (!WriteHeaderStage(s, w)) Fail(s, "The PNG file cannot be written");
+
+    const RowMaker maker(image, plan, indexed);
+    const int width = image.Width();
+    const int height = image.Height();
+    const int samples = plan.layout == Layout::Rgba ? 4 : plan.layout == Layout::Rgb ? 3 : plan.layout == Layout::GreyAlpha ? 2 : 1;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * samples * plan.bitDepth + 7) / 8;
+    if (options.interlaced) {
+        std::vector<std::uint8_t> whole(rowBytes * static_cast<std::size_t>(height));
+        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            rows[static_cast<std::size_t>(y)] = maker.Make(y, whole.data() + rowBytes * static_cast<std::size_t>(y));
+        if (!WriteImageStage(s, rows.data())) Fail(s, "The PNG file cannot be written");
+        if (progress) progress(100);
+    } else {
+        std::vector<std::uint8_t> chunk(rowBytes * kRowsPerChunk);
+        png_bytep rows[kRowsPerChunk];
+        for (int y = 0; y < height; y += kRowsPerChunk) {
+            const int count = std::min(kRowsPerChunk, height - y);
+            for (int i = 0; i < count; ++i) rows[i] = maker.Make(y + i, chunk.data() + rowBytes * i);
+            if (!WriteRowsStage(s, rows, static_cast<png_uint_32>(count))) Fail(s, "The PNG file cannot be written");
+            if (progress) progress(static_cast<int>(static_cast<std::int64_t>(y + count) * 100 / height));
+        }
+    }
+    if (!WriteEndStage(s)) Fail(s, "The PNG file cannot be written");
+    return SinkTake(s.sink);
+}
+
+}  // namespace output::codecs

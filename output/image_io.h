@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "imageops/image_view.h"
+#include "output/io_params.h"
+
+namespace output {
+
+// Reads and writes the image of one view. The format is chosen by the file name's extension
+// alone, compared in lower case.
+//
+// A file that cannot be opened or created throws FileIOError with the user's text. Everything
+// else that goes wrong (an unknown extension, a format without reader or writer, a file that
+// does not decode, an image the format cannot hold) sets the abort flag and a reason instead,
+// and leaves the view or the target file as they were.
+class TImageIO {
+public:
+    explicit TImageIO(imageops::TImageView& view) : m_view(view) {}
+    TImageIO(const TImageIO&) = delete;
+    TImageIO& operator=(const TImageIO&) = delete;
+
+    // Writers take their settings from here; readers put the file's colour depth and
+    // resolution here.
+    TIOParams Params;
+    // Receives 0..100 while a file is read or written.
+    imageops::ProgressFn OnProgress;
+
+    // Replaces the bitmap of the view's current layer (layer 0 unless a layer was added).
+    void LoadFromFile(const std::filesystem::path& path);
+    // Writes the bitmap of the view's current layer through a temporary file in the target's
+    // folder that replaces the target only once it is complete.
+    void SaveToFile(const std::filesystem::path& path);
+
+    // Whether the last load or save did not happen, and why.
+    bool Aborting() const { return m_aborting; }
+    const std::string& AbortReason() const { return m_reason; }
+
+private:
+    void Abort(std::string reason);
+    void Progress(int percent) const {
+        if (OnProgress) OnProgress(percent);
+    }
+
+    imageops::TImageView& m_view;
+    bool m_aborting = false;
+    std::string m_reason;
+};
+
+}  // namespace output

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
+#include "io_test_helpers.h"
+#include "output/codecs/jpeg.h"
+#include "output/codecs/png.h"
+
+namespace {
+
+using namespace output::codecs;
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+using io_test::Gradient;
+using testing_support::MaxDifference;
+
+// Lossy: a smooth picture comes back within 6 levels per channel at quality 90, for every
+// colour space and DCT method; grey comes back grey.
+TEST(JpegCodec, LossyRoundTripWithinToleranceForEveryColourSpace) {
+    const TImageBuffer image = Gradient(67, 41);
+    for (auto space : {output::TJpegColorSpace::RGB, output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK,
+                       output::TJpegColorSpace::YCbCrK, output::TJpegColorSpace::GrayScale})
+        for (auto dct : {output::TJpegDctMethod::ISLOW, output::TJpegDctMethod::IFAST, output::TJpegDctMethod::FLOAT})
+            for (bool progressive : {false, true}) {
+                JpegWriteOptions o;
+                o.quality = 90;
+                o.colorSpace = space;
+                o.dctMethod = dct;
+                o.progressive = progressive;
+                o.optimalHuffman = progressive;
+                const DecodedImage back = ReadJpeg(WriteJpeg(image, o));
+                const int space_ = static_cast<int>(space);
+                if (space == output::TJpegColorSpace::GrayScale) {
+                    EXPECT_EQ(back.info.samplesPerPixel, 1);
+                    for (int y = 0; y < back.image.Height(); ++y)
+                        for (int x = 0; x < back.image.Width(); ++x) {
+                            const auto c = back.image.RgbLine(y)[x];
+                            ASSERT_TRUE(c.r == c.g && c.g == c.b);
+                            const auto in = image.RgbLine(y)[x];  // libjpeg's luma weights
+                            ASSERT_NEAR(c.g, 0.299 * in.r + 0.587 * in.g + 0.114 * in.b, 6);
+                        }
+                } else {
+                    EXPECT_LE(MaxDifference(back.image, image), 6) << space_ << ' ' << static_cast<int>(dct);
+                }
+            }
+}
+
+TEST(JpegCodec, WrittenFilesAreReadByImageMagick) {
+    if (!io_test::HaveTool("identify")) GTEST_SKIP() << "no ImageMagick";
+    testing_support::TempDir dir;
+    for (auto space : {output::TJpegColorSpace::RGB, output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK,
+                       output::TJpegColorSpace::YCbCrK, output::TJpegColorSpace::GrayScale}) {
+        JpegWriteOptions o;
+        o.colorSpace = space;
+        o.progressive = space == output::TJpegColorSpace::YCbCr;
+        io_test::Save(dir / "x.jpg", WriteJpeg(Gradient(33, 17), o));
+        EXPECT_TRUE(io_test::Run("identify " + (dir / "x.jpg").string())) << static_cast<int>(space);
+    }
+}
+
+TEST(JpegCodec, QualitySmoothingAndResolutionAreWritten) {
+    const TImageBuffer image = testing_support::Noise(64, 64, 3);
+    JpegWriteOptions low, high, smooth;
+    low.quality = 10;
+    high.quality = 100;
+    smooth.quality = 100;
+    smooth.smoothing = 60;
+    high.dpiX = 72;
+    high.dpiY = 144;
+    EXPECT_LT(WriteJpeg(image, low).size() * 3, WriteJpeg(image, high).size());
+    EXPECT_LT(WriteJpeg(image, smooth).size(), WriteJpeg(image, high).size());
+    const DecodedImage back = ReadJpeg(WriteJpeg(image, high));
+    EXPECT_EQ(back.info.dpiX, 72);
+    EXPECT_EQ(back.info.dpiY, 144);
+}
+
+// Big pictures are stored by a second thread; the result must equal the one-thread decode.
+TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
+    const TImageBuffer image = Gradient(1800, 1700);  // 9 MB: above the two-thread threshold
+    const int threads = imageops::WorkerThreads();
+    for (auto space : {output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK}) {
+        JpegWriteOptions o;
+        o.colorSpace = space;
+        const Bytes file = WriteJpeg(image, o);
+        imageops::SetWorkerThreads(1);
+        const DecodedImage one = ReadJpeg(file);
+        imageops::SetWorkerThreads(2);
+        std::vector<int> seen;
+        const DecodedImage two = ReadJpeg(file, [&](int p) { seen.push_back(p); });
+        EXPECT_EQ(MaxDifference(one.image, two.image), 0);
+        EXPECT_LE(MaxDifference(two.image, image), 8);
+        EXPECT_EQ(seen.back(), 100);
+        Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 3));
+        cut.push_back(0xFF);  // a marker that ends nothing: the decoder must stop cleanly
+        try {
+            ReadJpeg(cut);
+        } catch (const DecodeError&) {
+        }
+    }
+    imageops::SetWorkerThreads(threads);
+}
+
+TEST(JpegCodec, BilevelAndOnePixelImagesAreWritten) {
+    for (const TImageBuffer& image : {io_test::Bilevel(9, 5), Gradient(1, 1)}) {
+        JpegWriteOptions o;
+        o.quality = 100;
+        const DecodedImage back = ReadJpeg(WriteJpeg(image, o));
+        EXPECT_LE(MaxDifference(back.image, imageops::ToRgb24(image)), 8);
+    }
+}
+
+TEST(JpegCodec, RefusesWhatIsNotJpegWithAReason) {
+    const Bytes png = WritePng(Gradient(4, 4), {});
+    try {
+        ReadJpeg(png);
+        FAIL();
+    } catch (const DecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find("Not a JPEG file"), std::string::npos) << error.what();
+    }
+    Bytes truncated = WriteJpeg(Gradient(64, 64), {});
+    for (std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{20}, truncated.size() / 2}) {
+        const Bytes part(truncated.begin(), truncated.begin() + static_cast<std::ptrdiff_t>(length));
+        try {
+            ReadJpeg(part);  // a cut scan decodes with its missing part grey, as in other viewers
+        } catch (const DecodeError&) {
+        }
+    }
+}
+
+struct PngCase {
+    const char* name;
+    TImageBuffer image;
+    int bits, samples;
+    TPixelFormat readFormat;
+    int fileBits, fileSamples;  // what the file holds
+};
+
+// Every depth the PNG writer offers reads back unchanged when the image fits it.
+TEST(PngCodec, LosslessRoundTripForEveryDepth) {
+    TImageBuffer withAlpha = testing_support::Noise(23, 17, 5);
+    io_test::AddAlphaRamp(withAlpha);
+    TImageBuffer greyAlpha = io_test::FewColours(23, 17, 200, true);
+    io_test::AddAlphaRamp(greyAlpha);
+    const PngCase cases[] = {
+        {"true colour", testing_support::Noise(37, 19, 1), 8, 3, TPixelFormat::pf24RGB, 8, 3},
+        {"48-bit", testing_support::Noise(37, 19, 2), 16, 3, TPixelFormat::pf24RGB, 16, 3},
+        {"one pixel", Gradient(1, 1), 8, 3, TPixelFormat::pf24RGB, 8, 3},
+        {"bilevel", io_test::Bilevel(37, 19), 1, 1, TPixelFormat::pf1g, 1, 1},
+        {"bilevel from colour", imageops::ToRgb24(io_test::Bilevel(9, 3)), 1, 1, TPixelFormat::pf1g, 1, 1},
+        {"4 colours", io_test::FewColours(37, 19, 4), 2, 1, TPixelFormat::pf24RGB, 2, 1},
+        {"16 colours", io_test::FewColours(37, 19, 16), 4, 1, TPixelFormat::pf24RGB, 4, 1},
+        {"256 colours", io_test::FewColours(37, 19, 256), 8, 1, TPixelFormat::pf24RGB, 8, 1},
+        {"grey", io_test::FewColours(37, 19, 256, true), 8, 1, TPixelFormat::pf24RGB, 8, 1},
+        {"16-bit grey", io_test::FewColours(37, 19, 256, true), 16, 1, TPixelFormat::pf24RGB, 16, 1},
+        {"RGBA", withAlpha, 8, 3, TPixelFormat::pf24RGB, 8, 4},
+        {"RGBA 16", withAlpha, 16, 3, TPixelFormat::pf24RGB, 16, 4},
+        {"RGBA at 256 colours", withAlpha, 8, 1, TPixelFormat::pf24RGB, 8, 4},
+        {"grey with alpha", greyAlpha, 8, 1, TPixelFormat::pf24RGB, 8, 2},
+    };
+    testing_support::TempDir dir;
+    for (const PngCase& c : cases)
+        for (bool interlaced : {false, true})
+            for (auto filter : {output::TPngFilter::None, output::TPngFilter::Sub, output::TPngFilter::Paeth}) {
+                PngWriteOptions o;
+                o.bitsPerSample = c.bits;
+                o.samplesPerPixel = c.samples;
+                o.interlaced = interlaced;
+                o.filter = filter;
+                o.compression = interlaced ? 9 : 0;
+                const Bytes file = WritePng(c.image, o);
+                const DecodedImage back = ReadPng(file);
+                SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
+                ASSERT_EQ(back.image.PixelFormat(), c.readFormat);
+                EXPECT_EQ(back.info.bitsPerSample, c.fileBits);
+                EXPECT_EQ(back.info.samplesPerPixel, c.fileSamples);
+                const TImageBuffer want =
+                    c.readFormat == TPixelFormat::pf1g ? io_test::Bilevel(c.image.Width(), c.image.Height())
+                                                       : imageops::ToRgb24(c.image);
+                if (c.readFormat == TPixelFormat::pf1g && c.image.PixelFormat() != TPixelFormat::pf1g)
+                    EXPECT_EQ(MaxDifference(imageops::ToRgb24(back.image), c.image), 0);
+                else
+                    EXPECT_EQ(MaxDifference(back.image, want), 0);
+                EXPECT_EQ(io_test::AlphaDifference(back.image, c.image), 0);
+                EXPECT_EQ(back.image.HasAlphaChannel(), c.image.HasAlphaChannel());
+                if (filter == output::TPngFilter::None && !interlaced && io_test::HaveTool("identify")) {
+                    io_test::Save(dir / "x.png", file);
+                    EXPECT_TRUE(io_test::Run("identify " + (dir / "x.png").string()));
+                }
+            }
+}
+
+TEST(PngCodec, ResolutionBackgroundAndLevelAreWritten) {
+    const TImageBuffer image = Gradient(50, 50);
+    PngWriteOptions o;
+    o.dpiX = 96;
+    o.dpiY = 200;
+    o.background = 0x0000FF;
+    const Bytes file = WritePng(image, o);
+    const DecodedImage back = ReadPng(file);
+    EXPECT_NEAR(back.info.dpiX, 96, 0.05);  // whole pixels per metre
+    EXPECT_NEAR(back.info.dpiY, 200, 0.05);
+    const std::string text(file.begin(), file.end());
+    // bKGD of an 8-bit RGB file: three 16-bit samples, red full.
+    EXPECT_NE(text.find(std::string("bKGD\0\xff\0\0\0\0", 10)), std::string::npos);
+    o.compression = 0;
+    PngWriteOptions best = o;
+    best.compression = 9;
+    EXPECT_LT(WritePng(image, best).size(), WritePng(image, o).size());
+}
+
+TEST(PngCodec, TruncatedFilesAreRefusedAtEveryLength) {
+    const Bytes file = WritePng(testing_support::Noise(20, 20, 9), {});
+    for (std::size_t length = 0; length < file.size(); length += 7) {
+        const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_THROW(ReadPng(part), DecodeError) << length;
+    }
+}
+
+TEST(PngCodec, RefusesImagesBeyondThePixelLimitBeforeAllocating) {
+    const Bytes file = WritePng(Gradient(100, 100), {});
+    const auto limit = imageops::PixelLimit();
+    imageops::SetPixelLimit(9999);
+    try {
+        ReadPng(file);
+        ADD_FAILURE();
+    } catch (const DecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find("exceeds the limit"), std::string::npos) << error.what();
+    }
+    imageops::SetPixelLimit(limit);
+}
+
+}  // namespace
