@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "imageops/colour.h"
+#include "imageops/geometry.h"
 #include "imageops/image_buffer.h"
 #include "imageops/row_bands.h"
 
@@ -30,6 +32,18 @@ public:
     }
 
     // Colour, tone and geometry operations.
+    void AdjustRGB(int red, int green, int blue);
+    void Contrast(double amount);
+    void AdjustHSL(int hue, int saturation, int lightness);
+    void GammaCorrect(double gamma, TChannelSet channels);
+    void ConvertToGray();
+    void Negative();
+    void AutoEqualize();
+    void Crop(int x1, int y1, int x2, int y2);
+    void Resample(int width, int height, TResampleFilter filter);
+    // background -1: the view's Background colour.
+    void Rotate(double angle, bool antialias, TAntialiasMode mode, TColor background);
+    void Flip(TFlipDir direction);
 
     // Neighbourhood filters and effects.
 
