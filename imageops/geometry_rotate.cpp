@@ -3,6 +3,7 @@
 #include <numbers>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "imageops/colour_math.h"
 #include "imageops/geometry.h"
@@ -64,43 +65,48 @@ inline std::uint8_t Mix(int p, int v, int f) {
     return static_cast<std::uint8_t>(ClampByte((n + 2047 + ((n >> 12) & 1)) >> 12));
 }
 
-// Writes one line of `length` pixels (C bytes each, `inStep` bytes apart) into a line of
-// `size` pixels from position `shift` on; pixels that land outside are dropped. Each pixel is
-// blended with the previous one that landed, the first with the background, and when f > 0
-// the position just past the line gets the last pixel blended with the background.
 template <int C>
-void ShearLine(const std::uint8_t* in, std::ptrdiff_t inStep, int length, std::uint8_t* out,
-               std::ptrdiff_t outStep, int size, int shift, int f, const std::uint8_t* background, bool blend) {
-    const int begin = std::max(0, -shift);
-    const int end = std::min(length, size - shift);
-    std::uint8_t previous[C];
-    for (int c = 0; c < C; ++c) previous[c] = background[c];
-    for (int i = begin; i < end; ++i) {
-        const std::uint8_t* v = in + i * inStep;
-        std::uint8_t* o = out + (shift + i) * outStep;
-        for (int c = 0; c < C; ++c) {
-            o[c] = blend ? Mix(previous[c], v[c], f) : v[c];
-            previous[c] = v[c];
-        }
-    }
-    const int tail = shift + length;
-    if (blend && f > 0 && tail >= 0 && tail < size) {
-        std::uint8_t* o = out + tail * outStep;
-        for (int c = 0; c < C; ++c) o[c] = Mix(previous[c], background[c], f);
-    }
+void FillPixels(std::uint8_t* out, int count, const std::uint8_t* background) {
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < C; ++c) out[i * C + c] = background[c];
 }
 
+// Writes a row of `length` pixels into a row of `size` pixels from position `shift` on;
+// pixels that land outside are dropped and every other position gets the background. Each
+// pixel is blended with the previous one that landed, the first with the background, and when
+// f > 0 the position just past the row gets the last pixel blended with the background.
 template <int C>
-TImageBuffer Filled(int width, int height, TPixelFormat format, const std::uint8_t* background) {
-    TImageBuffer buffer(width, height, format);
-    ForEachRowBand(height, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            std::uint8_t* row = buffer.ScanLine(y);
-            for (int x = 0; x < width; ++x)
-                for (int c = 0; c < C; ++c) row[x * C + c] = background[c];
-        }
-    });
-    return buffer;
+void ShearRow(const std::uint8_t* in, int length, std::uint8_t* out, int size, int shift, int f,
+              const std::uint8_t* background, bool blend) {
+    const int begin = std::max(0, -shift);
+    const int end = std::min(length, size - shift);
+    const bool tail = blend && f > 0 && shift + length >= 0 && shift + length < size;
+    if (begin >= end) {
+        FillPixels<C>(out, size, background);
+        if (tail)
+            for (int c = 0; c < C; ++c) out[(shift + length) * C + c] = Mix(background[c], background[c], f);
+        return;
+    }
+    // Written: shift + begin .. shift + end - 1, and the tail just after when it lands.
+    const int first = shift + begin;
+    const int last = shift + end - 1;
+    FillPixels<C>(out, first, background);
+    std::uint8_t* o = out + static_cast<std::ptrdiff_t>(first) * C;
+    const std::uint8_t* v = in + static_cast<std::ptrdiff_t>(begin) * C;
+    const int bytes = (end - begin) * C;
+    if (blend) {
+        for (int c = 0; c < C; ++c) o[c] = Mix(background[c], v[c], f);
+        for (int j = C; j < bytes; ++j) o[j] = Mix(v[j - C], v[j], f);
+    } else {
+        std::copy(v, v + bytes, o);
+    }
+    int next = last + 1;
+    if (tail) {
+        const std::uint8_t* previous = in + static_cast<std::ptrdiff_t>(length - 1) * C;
+        for (int c = 0; c < C; ++c) out[next * C + c] = Mix(previous[c], background[c], f);
+        ++next;
+    }
+    FillPixels<C>(out + static_cast<std::ptrdiff_t>(next) * C, size - next, background);
 }
 
 // Round(skew) and the fraction left over, in 1/4096 steps, for the second and third shear.
@@ -112,6 +118,33 @@ Step RoundedStep(double skew) {
     return {whole, Round((skew - whole) * 4096)};
 }
 
+// Rows sheared per block before the block is stored transposed.
+constexpr int kBlock = 32;
+
+// Shears lines begin..end-1 (shear(i, row) writes line i as a row of `size` pixels) and
+// stores line i as column i of the target. The vertical shear then runs along rows too, so
+// no pass walks down columns, which would touch a new page on every pixel.
+template <int C, class Shear>
+void ShearIntoColumns(int begin, int end, int size, TImageBuffer& target, const Shear& shear) {
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(size) * C;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * rowBytes));
+    for (int i0 = begin; i0 < end; i0 += kBlock) {
+        const int count = std::min(kBlock, end - i0);
+        for (int i = 0; i < count; ++i) shear(i0 + i, block.data() + i * rowBytes);
+        for (int j0 = 0; j0 < size; j0 += kBlock) {
+            const int j1 = std::min(j0 + kBlock, size);
+            for (int j = j0; j < j1; ++j) {
+                const std::uint8_t* in = block.data() + static_cast<std::ptrdiff_t>(j) * C;
+                std::uint8_t* out = target.ScanLine(j) + static_cast<std::ptrdiff_t>(i0) * C;
+                for (int i = 0; i < count; ++i, in += rowBytes, out += C)
+                    for (int c = 0; c < C; ++c) out[c] = in[c];
+            }
+        }
+    }
+}
+
+// Shear 1 is stored transposed, shear 2 shears those rows (the columns of the picture) and
+// stores them transposed back, shear 3 works on rows.
 template <int C>
 TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, const std::uint8_t* background,
                          bool blend, const ProgressFn& progress) {
@@ -119,40 +152,39 @@ TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, c
     const bool positive = plan.radians > 0;
     const int w = plan.width, h = plan.height, w1 = plan.width1, h2 = plan.height2, w3 = plan.width3;
 
-    TImageBuffer pass1 = Filled<C>(w1, h, format, background);
+    TImageBuffer columns(h, w1, format);
     ForEachRowBand(
         h,
         [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
+            ShearIntoColumns<C>(begin, end, w1, columns, [&](int y, std::uint8_t* row) {
                 const double skew = (positive ? y : h - y) * plan.t;
                 const int shift = Round(skew);
                 const int f = static_cast<int>((skew - shift) * 4096);
-                ShearLine<C>(source.ScanLine(y), C, w, pass1.ScanLine(y), C, w1, shift, f, background, blend);
-            }
+                ShearRow<C>(source.ScanLine(y), w, row, w1, shift, f, background, blend);
+            });
         },
-        ProgressSpan(progress, 0, 30));
+        ProgressSpan(progress, 0, 30), kBlock);
 
-    TImageBuffer pass2 = Filled<C>(w1, h2, format, background);
+    TImageBuffer pass2(w1, h2, format);
     ForEachRowBand(
         w1,
         [&](int begin, int end) {
-            for (int x = begin; x < end; ++x) {
+            ShearIntoColumns<C>(begin, end, h2, pass2, [&](int x, std::uint8_t* row) {
                 const Step step = RoundedStep((positive ? w1 - x : x) * plan.s);
-                ShearLine<C>(pass1.ScanLine(0) + x * C, pass1.RowLength(), h, pass2.ScanLine(0) + x * C,
-                             pass2.RowLength(), h2, step.shift - plan.offset2, step.f, background, blend);
-            }
+                ShearRow<C>(columns.ScanLine(x), h, row, h2, step.shift - plan.offset2, step.f, background, blend);
+            });
         },
-        ProgressSpan(progress, 30, 65));
-    pass1 = TImageBuffer();
+        ProgressSpan(progress, 30, 65), kBlock);
+    columns = TImageBuffer();
 
-    TImageBuffer pass3 = Filled<C>(w3, h2, format, background);
+    TImageBuffer pass3(w3, h2, format);
     ForEachRowBand(
         h2,
         [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 const Step step = RoundedStep((positive ? y : h2 - y) * plan.t);
-                ShearLine<C>(pass2.ScanLine(y), C, w1, pass3.ScanLine(y), C, w3, step.shift - plan.offset3, step.f,
-                             background, blend);
+                ShearRow<C>(pass2.ScanLine(y), w1, pass3.ScanLine(y), w3, step.shift - plan.offset3, step.f,
+                            background, blend);
             }
         },
         ProgressSpan(progress, 65, 100));

@@ -5,9 +5,14 @@
 
 namespace imageops {
 
-// An exact quarter turn of a pf8g or pf24RGB plane (no alpha). Counter-clockwise, source
-// column x becomes row width - 1 - x and source row y becomes column y; clockwise the other
-// way round. Width and height swap.
+// Exact quarter turns and transposes of pf8g or pf24RGB planes (the alpha plane is not
+// carried over). Width and height swap.
+
+// Counter-clockwise, source column x becomes row width - 1 - x and source row y becomes
+// column y; clockwise the other way round.
 TImageBuffer QuarterTurn(const TImageBuffer& source, bool counterClockwise, const ProgressFn& progress = {});
+
+// Source column x becomes row x.
+TImageBuffer Transpose(const TImageBuffer& source, const ProgressFn& progress = {});
 
 }  // namespace imageops
