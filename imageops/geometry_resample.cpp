@@ -80,12 +80,16 @@ TImageBuffer PointSample(const TImageBuffer& source, int width, int height, cons
 
 // Σ weight × value div Σ weight, truncating toward zero. A zero weight sum (only possible
 // when negative lobes cancel the positive ones) takes the sum shifted right logically by 8.
-inline std::uint8_t WeightedValue(int sum, int weightSum) {
-    if (weightSum != 0) return static_cast<std::uint8_t>(ClampByte(sum / weightSum));
+inline std::uint8_t WeightedValue(int sum, const ResamplePlan& plan, std::size_t i) {
+    if (plan.weightSum[i] != 0) return static_cast<std::uint8_t>(ClampByte(plan.dividers[i].Divide(sum)));
     return static_cast<std::uint8_t>(ClampByte(static_cast<int>(static_cast<std::uint32_t>(sum) >> 8)));
 }
+// Wide sums only come from averaging, whose weights are all 1.
+inline std::uint8_t WeightedValue(std::int64_t sum, const ResamplePlan& plan, std::size_t i) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(sum / plan.weightSum[i], 0, 255));
+}
 
-template <int C>
+template <int C, class Sum>
 void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& plan) {
     const int n = plan.Size();
     if (plan.interpolates) {
@@ -100,23 +104,22 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
     }
     const ResamplePlan::Tap* taps = plan.taps.data();
     for (int i = 0; i < n; ++i) {
-        int sum[C] = {};
+        Sum sum[C] = {};
         const ResamplePlan::Tap* t = taps + plan.first[static_cast<std::size_t>(i)];
         const ResamplePlan::Tap* const end = taps + plan.first[static_cast<std::size_t>(i) + 1];
         for (; t != end; ++t) {
-            const std::uint8_t* p = in + t->index * C;
-            for (int c = 0; c < C; ++c) sum[c] += t->weight * p[c];
+            const std::uint8_t* p = in + static_cast<std::ptrdiff_t>(t->index) * C;
+            for (int c = 0; c < C; ++c) sum[c] += static_cast<Sum>(t->weight) * p[c];
         }
-        const int weightSum = plan.weightSum[static_cast<std::size_t>(i)];
-        for (int c = 0; c < C; ++c) out[i * C + c] = WeightedValue(sum[c], weightSum);
+        for (int c = 0; c < C; ++c) out[i * C + c] = WeightedValue(sum[c], plan, static_cast<std::size_t>(i));
     }
 }
 
 // Destination row j from the rows of the horizontally resampled band; rows(k) is the band
 // row of source row k.
-template <class Rows>
+template <class Sum, class Rows>
 void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const ResamplePlan& plan, int j,
-                    std::vector<int>& sums) {
+                    std::vector<Sum>& sums) {
     if (plan.interpolates) {
         const ResamplePlan::Step s = plan.steps[static_cast<std::size_t>(j)];
         const std::uint8_t* a = rows(s.i0);
@@ -125,19 +128,18 @@ void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const Resamp
         return;
     }
     std::fill(sums.begin(), sums.end(), 0);
-    int* sum = sums.data();
+    Sum* sum = sums.data();
     for (int t = plan.first[static_cast<std::size_t>(j)]; t < plan.first[static_cast<std::size_t>(j) + 1]; ++t) {
         const ResamplePlan::Tap tap = plan.taps[static_cast<std::size_t>(t)];
         const std::uint8_t* in = rows(tap.index);
-        for (int x = 0; x < bytes; ++x) sum[x] += tap.weight * in[x];
+        for (int x = 0; x < bytes; ++x) sum[x] += static_cast<Sum>(tap.weight) * in[x];
     }
-    const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
-    for (int x = 0; x < bytes; ++x) out[x] = WeightedValue(sum[x], weightSum);
+    for (int x = 0; x < bytes; ++x) out[x] = WeightedValue(sum[x], plan, static_cast<std::size_t>(j));
 }
 
 // Horizontal pass first, then vertical, as two separable passes over 8-bit values. Each band
 // of destination rows resamples just the source rows it reads, so bands share nothing.
-template <int C>
+template <int C, class AcrossSum, class DownSum>
 TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, const ResamplePlan& down,
                        const ProgressFn& progress) {
     const int width = across.Size();
@@ -151,13 +153,25 @@ TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, c
             down.SourceRange(begin, end, low, high);
             std::vector<std::uint8_t> band(static_cast<std::size_t>(high - low + 1) * static_cast<std::size_t>(bytes));
             for (int k = low; k <= high; ++k)
-                ResampleRow<C>(source.ScanLine(k), band.data() + static_cast<std::size_t>(k - low) * bytes, across);
+                ResampleRow<C, AcrossSum>(source.ScanLine(k), band.data() + static_cast<std::size_t>(k - low) * bytes,
+                                          across);
             const auto rows = [&](int k) { return band.data() + static_cast<std::size_t>(k - low) * bytes; };
-            std::vector<int> sums(static_cast<std::size_t>(bytes));
+            std::vector<DownSum> sums(static_cast<std::size_t>(bytes));
             for (int j = begin; j < end; ++j) ResampleColumn(rows, result.ScanLine(j), bytes, down, j, sums);
         },
         progress);
     return result;
+}
+
+template <int C>
+TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, const ResamplePlan& down,
+                       const ProgressFn& progress) {
+    using Wide = std::int64_t;
+    if (across.wideSums)
+        return down.wideSums ? Separable<C, Wide, Wide>(source, across, down, progress)
+                             : Separable<C, Wide, int>(source, across, down, progress);
+    return down.wideSums ? Separable<C, int, Wide>(source, across, down, progress)
+                         : Separable<C, int, int>(source, across, down, progress);
 }
 
 TImageBuffer Filtered(const TImageBuffer& source, const ResamplePlan& across, const ResamplePlan& down,

@@ -71,7 +71,31 @@ int Reflect(long long j, int n) {
     return static_cast<int>(std::clamp<long long>(j, 0, n - 1));
 }
 
+// Divider setup and the 32-bit bound of the sums, once the taps are known.
+void Finish(ResamplePlan& plan) {
+    plan.dividers.reserve(plan.weightSum.size());
+    std::int64_t largest = 0;
+    for (std::size_t i = 0; i < plan.weightSum.size(); ++i) {
+        plan.dividers.emplace_back(plan.weightSum[i] != 0 ? plan.weightSum[i] : 1);
+        std::int64_t magnitude = 0;
+        for (int t = plan.first[i]; t < plan.first[i + 1]; ++t) magnitude += std::abs(plan.taps[static_cast<std::size_t>(t)].weight);
+        largest = std::max(largest, magnitude);
+    }
+    plan.wideSums = largest * 255 >= (std::int64_t{1} << 31);
+}
+
 }  // namespace
+
+TruncatingDivider::TruncatingDivider(int divisor) : m_negative(divisor < 0) {
+    // With k = 31 + ceil(log2 d) and m = ceil(2^k / d), n × m / 2^k truncates to n div d for
+    // every 0 <= n < 2^31, and n × m stays below 2^64.
+    const std::uint64_t d = divisor < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(divisor))
+                                        : static_cast<std::uint64_t>(divisor);
+    int log = 0;
+    while ((std::uint64_t{1} << log) < d) ++log;
+    m_shift = 31 + log;
+    m_multiplier = ((std::uint64_t{1} << m_shift) + d - 1) / d;
+}
 
 void ResamplePlan::SourceRange(int begin, int end, int& low, int& high) const {
     low = 0x7FFFFFFF;
@@ -127,6 +151,7 @@ ResamplePlan KernelPlan(TResampleFilter filter, int source, int destination) {
         plan.weightSum.push_back(sum);
     }
     plan.first.push_back(static_cast<int>(plan.taps.size()));
+    Finish(plan);
     return plan;
 }
 
@@ -158,6 +183,7 @@ ResamplePlan FastLinearPlan(int source, int destination, bool horizontal) {
         plan.weightSum.push_back(i1 - i0 + 1);
     }
     plan.first.push_back(static_cast<int>(plan.taps.size()));
+    Finish(plan);
     return plan;
 }
 

@@ -7,6 +7,24 @@
 
 namespace imageops {
 
+// n div d truncating toward zero, as a multiply and a shift: exact for every |n| < 2^31 and
+// every d != 0.
+class TruncatingDivider {
+public:
+    explicit TruncatingDivider(int divisor);
+    int Divide(int n) const {
+        const std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n))
+                                              : static_cast<std::uint64_t>(n);
+        const auto quotient = static_cast<int>((magnitude * m_multiplier) >> m_shift);
+        return (n < 0) != m_negative ? -quotient : quotient;
+    }
+
+private:
+    std::uint64_t m_multiplier;
+    int m_shift;
+    bool m_negative;
+};
+
 // Which source samples make up each destination sample along one axis, and how.
 struct ResamplePlan {
     struct Tap {
@@ -18,6 +36,9 @@ struct ResamplePlan {
     std::vector<int> first;
     std::vector<Tap> taps;
     std::vector<int> weightSum;
+    std::vector<TruncatingDivider> dividers;  // by weightSum; unused where it is 0
+    // Sums can exceed 32 bits (averaging millions of samples): accumulate in 64 bits.
+    bool wideSums = false;
 
     // rfFastLinear enlarging: value = v(i0) + (v(i1) - v(i0)) × f div 131072.
     bool interpolates = false;

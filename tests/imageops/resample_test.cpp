@@ -7,6 +7,7 @@
 #include "coordinate_image.h"
 #include "imageops/colour_math.h"
 #include "imageops/geometry.h"
+#include "imageops/resample_plan.h"
 #include "test_support.h"
 
 using namespace imageops;
@@ -269,4 +270,24 @@ TEST(Resample, FormatsOtherThanColourAndGrey) {
     Resample(image, 7, 19, F::rfBSpline);
     EXPECT_EQ(image.PixelFormat(), TPixelFormat::pf8g);
     EXPECT_EQ(MaxDifference(image, ToImage(ReferenceResample(FromImage(grey), 7, 19, F::rfBSpline))), 0);
+}
+
+// The resampler divides by multiplying with a precomputed inverse; an off-by-one in it would
+// show only for some sums.
+TEST(Resample, DivisionByMultiplicationTruncatesExactly) {
+    std::mt19937 random(11);
+    for (int divisor : {1, 2, 3, 7, 100, 255, 256, 257, 300, 511, 4095, 65537, 2147483647, -1, -3, -256, -2147483647}) {
+        const TruncatingDivider divider(divisor);
+        std::vector<int> numerators = {0, 1, -1, divisor, -divisor, 2147483647, -2147483647, 65535, -65536};
+        for (int i = 0; i < 2000; ++i) numerators.push_back(static_cast<int>(random()) / (1 + i % 7));
+        for (int n : numerators) ASSERT_EQ(divider.Divide(n), n / divisor) << n << " / " << divisor;
+    }
+}
+
+// Averaging nine million bright samples overflows a 32-bit sum.
+TEST(Resample, AveragingMillionsOfSamplesDoesNotOverflow) {
+    TImageBuffer row(9000000, 1, TPixelFormat::pf8g);
+    row.Fill(255);
+    Resample(row, 1, 1, F::rfFastLinear);
+    EXPECT_EQ(row.ScanLine(0)[0], 255);
 }
