@@ -82,11 +82,11 @@ void Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(bytes));
 }
 
-#define PHOTERRA_BENCH(kind, name, ...)                                              \
-    BENCHMARK_CAPTURE(kind, name, [](TImageBuffer& image) { __VA_ARGS__; })          \
-        ->Arg(1)                                                                     \
-        ->Arg(2)                                                                     \
-        ->UseRealTime()                                                              \
+#define PHOTERRA_BENCH(kind, name, ...)                                     \
+    BENCHMARK_CAPTURE(kind, name, [](TImageBuffer& image) { __VA_ARGS__; }) \
+        ->Arg(1)                                                            \
+        ->Arg(2)                                                            \
+        ->UseRealTime()                                                     \
         ->Unit(benchmark::kMillisecond)
 
 BENCHMARK(Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);

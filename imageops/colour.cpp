@@ -61,15 +61,13 @@ void Contrast(TImageBuffer& image, double amount, const ProgressFn& progress) {
     if (image.Empty()) return;
     const double factor = amount >= 0 ? amount / 10 + 1 : 1 - std::sqrt(-amount) / 10;
     const RgbMean mean = RowMeanOfRows(image);
-    ApplyLuts(image, ContrastLut(mean.r, factor), ContrastLut(mean.g, factor), ContrastLut(mean.b, factor),
-              progress);
+    ApplyLuts(image, ContrastLut(mean.r, factor), ContrastLut(mean.g, factor), ContrastLut(mean.b, factor), progress);
 }
 
 void GammaCorrect(TImageBuffer& image, double gamma, TChannelSet channels, const ProgressFn& progress) {
     if (image.Empty()) return;
-    const ByteLut curve = MakeLut([gamma](int v) {
-        return v == 0 ? 0 : RoundToByte(255 * std::pow(v / 255.0, 1 / gamma));
-    });
+    const ByteLut curve =
+        MakeLut([gamma](int v) { return v == 0 ? 0 : RoundToByte(255 * std::pow(v / 255.0, 1 / gamma)); });
     const ByteLut same = MakeLut([](int v) { return v; });
     ApplyLuts(image, (channels & chRed) ? curve : same, (channels & chGreen) ? curve : same,
               (channels & chBlue) ? curve : same, progress);
@@ -95,8 +93,9 @@ void ConvertToGray(TImageBuffer& image, const ProgressFn& progress) {
 void Negative(TImageBuffer& image, const ProgressFn& progress) {
     if (image.Empty()) return;
     if (image.PixelFormat() == TPixelFormat::pf8p) {
-        for (TRGB& c : image.Palette()) c = {static_cast<std::uint8_t>(255 - c.b), static_cast<std::uint8_t>(255 - c.g),
-                                             static_cast<std::uint8_t>(255 - c.r)};
+        for (TRGB& c : image.Palette())
+            c = {static_cast<std::uint8_t>(255 - c.b), static_cast<std::uint8_t>(255 - c.g),
+                 static_cast<std::uint8_t>(255 - c.r)};
         return;
     }
     const int width = image.Width();

@@ -79,9 +79,12 @@ void EqualizeRows(const TImageBuffer& image, const LevelRange& range, TImageBuff
             const std::uint8_t hi = range.right[static_cast<std::size_t>(grey)];
             // The tables come from grey values but index each channel's own value.
             const std::uint8_t* table = nullptr;
-            if (lo == hi) table = range.left.data();
-            else if (meanGrey > hi) table = range.right.data();
-            else if (meanGrey < lo) table = range.left.data();
+            if (lo == hi)
+                table = range.left.data();
+            else if (meanGrey > hi)
+                table = range.right.data();
+            else if (meanGrey < lo)
+                table = range.left.data();
             for (int c = 0; c < 3; ++c) out[3 * x + c] = table ? table[p[c]] : mean[c];
         }
     }

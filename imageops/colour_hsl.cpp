@@ -21,9 +21,12 @@ Hsl RgbToHsl(int red, int green, int blue) {
     const double d = max - min;
     out.s = out.l >= 0.5 ? d / (2 - max - min) : d / (max + min);
     // Equal maxima resolve red first, then green.
-    if (max == r) out.h = (g - b) / d;
-    else if (max == g) out.h = (b - r) / d + 2;
-    else out.h = (r - g) / d + 4;
+    if (max == r)
+        out.h = (g - b) / d;
+    else if (max == g)
+        out.h = (b - r) / d + 2;
+    else
+        out.h = (r - g) / d + 4;
     out.h /= 6;
     if (out.h < 0) out.h += 1;
     return out;
@@ -31,8 +34,10 @@ Hsl RgbToHsl(int red, int green, int blue) {
 
 // x is wrapped only once, so hue changes beyond a full turn do not come back round.
 double HueToChannel(double t1, double t2, double x) {
-    if (x < 0) x += 1;
-    else if (x > 1) x -= 1;
+    if (x < 0)
+        x += 1;
+    else if (x > 1)
+        x -= 1;
     if (6 * x < 1) return t1 + (t2 - t1) * 6 * x;
     if (2 * x < 1) return t2;
     if (3 * x < 2) return t1 + (t2 - t1) * (2.0 / 3 - x) * 6;
@@ -40,8 +45,10 @@ double HueToChannel(double t1, double t2, double x) {
 }
 
 TRGB HslToRgb(Hsl c) {
-    if (c.h < 0) c.h += 1;
-    else if (c.h > 1) c.h -= 1;
+    if (c.h < 0)
+        c.h += 1;
+    else if (c.h > 1)
+        c.h -= 1;
     c.s = std::clamp(c.s, 0.0, 1.0);
     c.l = std::clamp(c.l, 0.0, 1.0);
     if (c.s == 0) {

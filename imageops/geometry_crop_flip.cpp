@@ -12,8 +12,10 @@ namespace {
 bool Bit(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 void SetBit(std::uint8_t* row, int x, bool on) {
     const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-    if (on) row[x >> 3] |= mask;
-    else row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+    if (on)
+        row[x >> 3] |= mask;
+    else
+        row[x >> 3] &= static_cast<std::uint8_t>(~mask);
 }
 
 // Copies the part of the source inside the rectangle at (x1, y1) of the result's size;

@@ -55,7 +55,8 @@ TImageBuffer PointSample(const TImageBuffer& source, int width, int height, cons
     const double rx = static_cast<double>(source.Width()) / width;
     const double ry = static_cast<double>(source.Height()) / height;
     std::vector<int> column(static_cast<std::size_t>(width));
-    for (int i = 0; i < width; ++i) column[static_cast<std::size_t>(i)] = std::min(static_cast<int>(rx * i), source.Width() - 1);
+    for (int i = 0; i < width; ++i)
+        column[static_cast<std::size_t>(i)] = std::min(static_cast<int>(rx * i), source.Width() - 1);
     const int bits = source.BitCount();
     const int bytes = bits / 8;
     ForEachRowBand(
@@ -67,7 +68,8 @@ TImageBuffer PointSample(const TImageBuffer& source, int width, int height, cons
                 for (int i = 0; i < width; ++i) {
                     const int sx = column[static_cast<std::size_t>(i)];
                     if (bits == 1) {
-                        if ((in[sx >> 3] >> (7 - (sx & 7))) & 1) out[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
+                        if ((in[sx >> 3] >> (7 - (sx & 7))) & 1)
+                            out[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
                     } else {
                         for (int b = 0; b < bytes; ++b) out[i * bytes + b] = in[sx * bytes + b];
                     }
@@ -207,8 +209,8 @@ void Resample(TImageBuffer& image, int width, int height, TResampleFilter filter
                size.height == image.Height()) {
         return;
     } else {
-        const ResamplePlan across = kernel ? KernelPlan(filter, image.Width(), size.width)
-                                           : FastLinearPlan(image.Width(), size.width, true);
+        const ResamplePlan across =
+            kernel ? KernelPlan(filter, image.Width(), size.width) : FastLinearPlan(image.Width(), size.width, true);
         const ResamplePlan down = kernel ? KernelPlan(filter, image.Height(), size.height)
                                          : FastLinearPlan(image.Height(), size.height, false);
         result = Filtered(image, across, down, colourProgress);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,12 +19,12 @@ namespace {
 // sizes follow the image size after the turns.
 struct RotationPlan {
     int quarterTurns = 0;
-    double radians = 0;  // 0: quarter turns only
+    double radians = 0;   // 0: quarter turns only
     double t = 0, s = 0;  // |tan(q / 2)|, |sin q|
     int width = 0, height = 0;
-    int width1 = 0;               // after the first horizontal shear
+    int width1 = 0;                                 // after the first horizontal shear
     int fullHeight2 = 0, offset2 = 0, height2 = 0;  // the vertical shear
-    int offset3 = 0, width3 = 0;  // the second horizontal shear
+    int offset3 = 0, width3 = 0;                    // the second horizontal shear
 };
 
 RotationPlan PlanRotation(double angle, int width, int height) {
@@ -183,8 +183,8 @@ TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, c
         [&](int begin, int end) {
             for (int y = begin; y < end; ++y) {
                 const Step step = RoundedStep((positive ? y : h2 - y) * plan.t);
-                ShearRow<C>(pass2.ScanLine(y), w1, pass3.ScanLine(y), w3, step.shift - plan.offset3, step.f,
-                            background, blend);
+                ShearRow<C>(pass2.ScanLine(y), w1, pass3.ScanLine(y), w3, step.shift - plan.offset3, step.f, background,
+                            blend);
             }
         },
         ProgressSpan(progress, 65, 100));

@@ -13,7 +13,8 @@ void TImageProc::AdjustRGB(int red, int green, int blue) {
 }
 
 void TImageProc::Contrast(double amount) {
-    if (TImageBuffer* image = Prepare(kContrastFormats)) imageops::Contrast(*image, amount, [this](int p) { Progress(p); });
+    if (TImageBuffer* image = Prepare(kContrastFormats))
+        imageops::Contrast(*image, amount, [this](int p) { Progress(p); });
 }
 
 void TImageProc::AdjustHSL(int hue, int saturation, int lightness) {
@@ -27,7 +28,8 @@ void TImageProc::GammaCorrect(double gamma, TChannelSet channels) {
 }
 
 void TImageProc::ConvertToGray() {
-    if (TImageBuffer* image = Prepare(kConvertToGrayFormats)) imageops::ConvertToGray(*image, [this](int p) { Progress(p); });
+    if (TImageBuffer* image = Prepare(kConvertToGrayFormats))
+        imageops::ConvertToGray(*image, [this](int p) { Progress(p); });
 }
 
 void TImageProc::Negative() {
@@ -35,7 +37,8 @@ void TImageProc::Negative() {
 }
 
 void TImageProc::AutoEqualize() {
-    if (TImageBuffer* image = Prepare(kAutoEqualizeFormats)) imageops::AutoEqualize(*image, [this](int p) { Progress(p); });
+    if (TImageBuffer* image = Prepare(kAutoEqualizeFormats))
+        imageops::AutoEqualize(*image, [this](int p) { Progress(p); });
 }
 
 void TImageProc::Crop(int x1, int y1, int x2, int y2) {

@@ -52,22 +52,32 @@ struct Kernel {
 Kernel KernelOf(TResampleFilter filter) {
     switch (filter) {
         case TResampleFilter::rfTriangle:
-        case TResampleFilter::rfLinear: return {Triangle, 1.0};
-        case TResampleFilter::rfHermite: return {Hermite, 1.0};
-        case TResampleFilter::rfBell: return {Bell, 1.5};
-        case TResampleFilter::rfBSpline: return {BSpline, 2.0};
-        case TResampleFilter::rfLanczos3: return {Lanczos3, 3.0};
-        case TResampleFilter::rfMitchell: return {Mitchell, 2.0};
-        case TResampleFilter::rfNearest: return {Nearest, 1.0};
-        default: return {nullptr, 0};
+        case TResampleFilter::rfLinear:
+            return {Triangle, 1.0};
+        case TResampleFilter::rfHermite:
+            return {Hermite, 1.0};
+        case TResampleFilter::rfBell:
+            return {Bell, 1.5};
+        case TResampleFilter::rfBSpline:
+            return {BSpline, 2.0};
+        case TResampleFilter::rfLanczos3:
+            return {Lanczos3, 3.0};
+        case TResampleFilter::rfMitchell:
+            return {Mitchell, 2.0};
+        case TResampleFilter::rfNearest:
+            return {Nearest, 1.0};
+        default:
+            return {nullptr, 0};
     }
 }
 
 // Mirrors an index that falls off either end (the edge sample itself included), then clamps
 // what is still outside.
 int Reflect(long long j, int n) {
-    if (j < 0) j = -j;
-    else if (j >= n) j = 2LL * n - 1 - j;
+    if (j < 0)
+        j = -j;
+    else if (j >= n)
+        j = 2LL * n - 1 - j;
     return static_cast<int>(std::clamp<long long>(j, 0, n - 1));
 }
 
@@ -78,7 +88,8 @@ void Finish(ResamplePlan& plan) {
     for (std::size_t i = 0; i < plan.weightSum.size(); ++i) {
         plan.dividers.emplace_back(plan.weightSum[i] != 0 ? plan.weightSum[i] : 1);
         std::int64_t magnitude = 0;
-        for (int t = plan.first[i]; t < plan.first[i + 1]; ++t) magnitude += std::abs(plan.taps[static_cast<std::size_t>(t)].weight);
+        for (int t = plan.first[i]; t < plan.first[i + 1]; ++t)
+            magnitude += std::abs(plan.taps[static_cast<std::size_t>(t)].weight);
         largest = std::max(largest, magnitude);
     }
     plan.wideSums = largest * 255 >= (std::int64_t{1} << 31);
@@ -135,8 +146,8 @@ ResamplePlan KernelPlan(TResampleFilter filter, int source, int destination) {
             const auto to = static_cast<long long>(std::ceil(center + reach));
             for (long long j = from; j <= to; ++j) {
                 const double x = center - static_cast<double>(j);
-                const int weight = scale >= 1 ? Round(kernel.function(x) * 256)
-                                              : Round(kernel.function(x * scale) * scale * 256);
+                const int weight =
+                    scale >= 1 ? Round(kernel.function(x) * 256) : Round(kernel.function(x * scale) * scale * 256);
                 if (weight == 0) continue;
                 plan.taps.push_back({Reflect(j, source), weight});
                 sum += weight;

@@ -13,8 +13,8 @@ class TruncatingDivider {
 public:
     explicit TruncatingDivider(int divisor);
     int Divide(int n) const {
-        const std::uint64_t magnitude = n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n))
-                                              : static_cast<std::uint64_t>(n);
+        const std::uint64_t magnitude =
+            n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
         const auto quotient = static_cast<int>((magnitude * m_multiplier) >> m_shift);
         return (n < 0) != m_negative ? -quotient : quotient;
     }

@@ -51,8 +51,9 @@ TImageBuffer ColourSample() {
     for (int r = 0; r < n; ++r)
         for (int g = 0; g < n; ++g)
             for (int b = 0; b < n; ++b)
-                image.RgbLine(b)[r * n + g] = Rgb(values[static_cast<std::size_t>(r)], values[static_cast<std::size_t>(g)],
-                                                  values[static_cast<std::size_t>(b)]);
+                image.RgbLine(b)[r * n + g] =
+                    Rgb(values[static_cast<std::size_t>(r)], values[static_cast<std::size_t>(g)],
+                        values[static_cast<std::size_t>(b)]);
     return image;
 }
 
@@ -64,9 +65,9 @@ TEST(AdjustRGB, WorkedValues) {
         int r, g, b;
         TRGB want;
     };
-    for (const Case& c : {Case{Rgb(200, 10, 0), 100, 100, 100, Rgb(255, 110, 100)},
-                          Case{Rgb(200, 10, 0), -100, 0, 0, Rgb(100, 10, 0)},
-                          Case{Rgb(200, 10, 0), 0, -11, 2147483647, Rgb(200, 0, 255)}}) {
+    for (const Case& c :
+         {Case{Rgb(200, 10, 0), 100, 100, 100, Rgb(255, 110, 100)}, Case{Rgb(200, 10, 0), -100, 0, 0, Rgb(100, 10, 0)},
+          Case{Rgb(200, 10, 0), 0, -11, 2147483647, Rgb(200, 0, 255)}}) {
         TImageBuffer image = Solid(1, 1, c.in);
         AdjustRGB(image, c.r, c.g, c.b);
         EXPECT_EQ(image.RgbLine(0)[0], c.want) << c.r << ',' << c.g << ',' << c.b;
@@ -122,12 +123,11 @@ TEST(AdjustHSL, WorkedValues) {
         int h, s, l;
         TRGB want;
     };
-    for (const Case& c : {Case{Rgb(255, 0, 0), 180, 0, 0, Rgb(0, 255, 255)},
-                          Case{Rgb(255, 0, 0), 120, 0, 0, Rgb(0, 255, 0)},
-                          Case{Rgb(255, 0, 0), -120, 0, 0, Rgb(0, 0, 255)},
-                          Case{Rgb(0, 0, 0), 0, 0, 50, Rgb(128, 128, 128)},  // 127.5 rounds to even
-                          Case{Rgb(10, 200, 30), 0, 0, 100, Rgb(255, 255, 255)},
-                          Case{Rgb(10, 200, 30), 0, 0, -100, Rgb(0, 0, 0)}}) {
+    for (const Case& c :
+         {Case{Rgb(255, 0, 0), 180, 0, 0, Rgb(0, 255, 255)}, Case{Rgb(255, 0, 0), 120, 0, 0, Rgb(0, 255, 0)},
+          Case{Rgb(255, 0, 0), -120, 0, 0, Rgb(0, 0, 255)},
+          Case{Rgb(0, 0, 0), 0, 0, 50, Rgb(128, 128, 128)},  // 127.5 rounds to even
+          Case{Rgb(10, 200, 30), 0, 0, 100, Rgb(255, 255, 255)}, Case{Rgb(10, 200, 30), 0, 0, -100, Rgb(0, 0, 0)}}) {
         TImageBuffer image = Solid(1, 1, c.in);
         AdjustHSL(image, c.h, c.s, c.l);
         EXPECT_EQ(image.RgbLine(0)[0], c.want) << c.h << ',' << c.s << ',' << c.l;
@@ -192,8 +192,8 @@ TEST(ConvertToGray, WeightedGreyOfEveryPixel) {
 TEST(Negative, InvertsEachFormatAndTwiceRestores) {
     TImageBuffer image = AllValues();
     Negative(image);
-    ExpectChannels(image, [](int v) { return 255 - v; }, [](int v) { return 255 - v; },
-                   [](int v) { return 255 - v; });
+    ExpectChannels(
+        image, [](int v) { return 255 - v; }, [](int v) { return 255 - v; }, [](int v) { return 255 - v; });
     Negative(image);
     EXPECT_EQ(MaxDifference(image, AllValues()), 0);
 
@@ -215,9 +215,9 @@ TEST(Negative, InvertsEachFormatAndTwiceRestores) {
 
 TEST(ColourOperations, KeepSizeAndAlphaOnEveryShape) {
     const std::vector<std::function<void(TImageBuffer&)>> operations = {
-        [](TImageBuffer& i) { AdjustRGB(i, 10, -20, 30); },   [](TImageBuffer& i) { Contrast(i, 40); },
-        [](TImageBuffer& i) { AdjustHSL(i, 30, 20, -10); },   [](TImageBuffer& i) { GammaCorrect(i, 2.5, kAllChannels); },
-        [](TImageBuffer& i) { ConvertToGray(i); },            [](TImageBuffer& i) { Negative(i); },
+        [](TImageBuffer& i) { AdjustRGB(i, 10, -20, 30); }, [](TImageBuffer& i) { Contrast(i, 40); },
+        [](TImageBuffer& i) { AdjustHSL(i, 30, 20, -10); }, [](TImageBuffer& i) { GammaCorrect(i, 2.5, kAllChannels); },
+        [](TImageBuffer& i) { ConvertToGray(i); },          [](TImageBuffer& i) { Negative(i); },
         [](TImageBuffer& i) { AutoEqualize(i); },
     };
     for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}, std::pair{5, 3}}) {

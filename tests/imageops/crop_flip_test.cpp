@@ -42,9 +42,9 @@ TEST(Crop, RectangleReachingOutsideKeepsItsSizeAndCopiesTheOverlap) {
 }
 
 TEST(Crop, EmptyOrHugeRectangleIsRefusedAndLeavesTheImage) {
-    for (const auto& [x1, y1, x2, y2] : {std::tuple{5, 0, 4, 9}, std::tuple{0, 5, 9, 2},
-                                         std::tuple{-2147483647 - 1, 0, 2147483647, 0},
-                                         std::tuple{0, 0, 99999, 99999}}) {
+    for (const auto& [x1, y1, x2, y2] :
+         {std::tuple{5, 0, 4, 9}, std::tuple{0, 5, 9, 2}, std::tuple{-2147483647 - 1, 0, 2147483647, 0},
+          std::tuple{0, 0, 99999, 99999}}) {
         TImageBuffer image = Coordinates(10, 10);
         EXPECT_THROW(Crop(image, x1, y1, x2, y2), ImageError) << x1 << ',' << y1 << ',' << x2 << ',' << y2;
         EXPECT_EQ(MaxDifference(image, Coordinates(10, 10)), 0);

@@ -50,11 +50,16 @@ TImageBuffer ReferenceEqualize(const TImageBuffer& in) {
             const int mr = sr / 9, mg = sg / 9, mb = sb / 9;
             const int g = Grey(p.r, p.g, p.b), gm = Grey(mr, mg, mb);
             int r2, g2, b2;
-            if (left[g] == right[g]) r2 = left[p.r], g2 = left[p.g], b2 = left[p.b];
-            else if (gm > right[g]) r2 = right[p.r], g2 = right[p.g], b2 = right[p.b];
-            else if (gm < left[g]) r2 = left[p.r], g2 = left[p.g], b2 = left[p.b];
-            else r2 = mr, g2 = mg, b2 = mb;
-            out.RgbLine(y)[x] = {static_cast<std::uint8_t>(b2), static_cast<std::uint8_t>(g2), static_cast<std::uint8_t>(r2)};
+            if (left[g] == right[g])
+                r2 = left[p.r], g2 = left[p.g], b2 = left[p.b];
+            else if (gm > right[g])
+                r2 = right[p.r], g2 = right[p.g], b2 = right[p.b];
+            else if (gm < left[g])
+                r2 = left[p.r], g2 = left[p.g], b2 = left[p.b];
+            else
+                r2 = mr, g2 = mg, b2 = mb;
+            out.RgbLine(y)[x] = {static_cast<std::uint8_t>(b2), static_cast<std::uint8_t>(g2),
+                                 static_cast<std::uint8_t>(r2)};
         }
     return out;
 }
@@ -86,9 +91,13 @@ TEST(AutoEqualize, MatchesPlainReference) {
         int w, h;
         TImageBuffer image;
     };
-    const Case cases[] = {{1, 1, Noise(1, 1, 1)},        {1, 9, Noise(1, 9, 2)},         {9, 1, Noise(9, 1, 3)},
-                          {37, 23, Noise(37, 23, 4)},    {41, 19, Narrow(41, 19, 5, 90, 20)},
-                          {17, 33, Narrow(17, 33, 6, 0, 3)}, {2, 2, Narrow(2, 2, 7, 200, 55)}};
+    const Case cases[] = {{1, 1, Noise(1, 1, 1)},
+                          {1, 9, Noise(1, 9, 2)},
+                          {9, 1, Noise(9, 1, 3)},
+                          {37, 23, Noise(37, 23, 4)},
+                          {41, 19, Narrow(41, 19, 5, 90, 20)},
+                          {17, 33, Narrow(17, 33, 6, 0, 3)},
+                          {2, 2, Narrow(2, 2, 7, 200, 55)}};
     for (const Case& c : cases) {
         TImageBuffer image = c.image;
         AutoEqualize(image);

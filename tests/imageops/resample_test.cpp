@@ -26,27 +26,38 @@ double Kernel(F filter, double x) {
     const double a = std::fabs(x);
     switch (filter) {
         case F::rfTriangle:
-        case F::rfLinear: return a < 1 ? 1 - a : 0;
-        case F::rfHermite: return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
-        case F::rfBell: return a < 0.5 ? 0.75 - a * a : a < 1.5 ? 0.5 * (a - 1.5) * (a - 1.5) : 0;
-        case F::rfBSpline: return a < 1 ? a * a * a / 2 - a * a + 2.0 / 3 : a < 2 ? std::pow(2 - a, 3) / 6 : 0;
-        case F::rfLanczos3: return a < 3 ? Sinc(x) * Sinc(x / 3) : 0;
+        case F::rfLinear:
+            return a < 1 ? 1 - a : 0;
+        case F::rfHermite:
+            return a < 1 ? (2 * a - 3) * a * a + 1 : 0;
+        case F::rfBell:
+            return a < 0.5 ? 0.75 - a * a : a < 1.5 ? 0.5 * (a - 1.5) * (a - 1.5) : 0;
+        case F::rfBSpline:
+            return a < 1 ? a * a * a / 2 - a * a + 2.0 / 3 : a < 2 ? std::pow(2 - a, 3) / 6 : 0;
+        case F::rfLanczos3:
+            return a < 3 ? Sinc(x) * Sinc(x / 3) : 0;
         case F::rfMitchell:
             return a < 1   ? (7 * a * a * a - 12 * a * a + 16.0 / 3) / 6
                    : a < 2 ? (-7.0 / 3 * a * a * a + 12 * a * a - 20 * a + 32.0 / 3) / 6
                            : 0;
-        case F::rfNearest: return x > -0.5 && x <= 0.5 ? 1 : 0;
-        default: return 0;
+        case F::rfNearest:
+            return x > -0.5 && x <= 0.5 ? 1 : 0;
+        default:
+            return 0;
     }
 }
 
 double Support(F filter) {
     switch (filter) {
-        case F::rfBell: return 1.5;
+        case F::rfBell:
+            return 1.5;
         case F::rfBSpline:
-        case F::rfMitchell: return 2;
-        case F::rfLanczos3: return 3;
-        default: return 1;
+        case F::rfMitchell:
+            return 2;
+        case F::rfLanczos3:
+            return 3;
+        default:
+            return 1;
     }
 }
 
@@ -59,7 +70,8 @@ struct Raster {
 
 Raster FromImage(const TImageBuffer& image) {
     const int channels = image.PixelFormat() == TPixelFormat::pf8g ? 1 : 3;
-    Raster r{image.Width(), image.Height(), channels, std::vector<int>(static_cast<std::size_t>(image.Width() * image.Height() * channels))};
+    Raster r{image.Width(), image.Height(), channels,
+             std::vector<int>(static_cast<std::size_t>(image.Width() * image.Height() * channels))};
     for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x)
             for (int c = 0; c < channels; ++c) r.At(x, y, c) = image.ScanLine(y)[x * channels + c];
@@ -70,7 +82,8 @@ TImageBuffer ToImage(Raster r) {
     TImageBuffer image(r.w, r.h, r.channels == 1 ? TPixelFormat::pf8g : TPixelFormat::pf24RGB);
     for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x)
-            for (int c = 0; c < r.channels; ++c) image.ScanLine(y)[x * r.channels + c] = static_cast<std::uint8_t>(r.At(x, y, c));
+            for (int c = 0; c < r.channels; ++c)
+                image.ScanLine(y)[x * r.channels + c] = static_cast<std::uint8_t>(r.At(x, y, c));
     return image;
 }
 
@@ -79,7 +92,8 @@ int Clamp(long long v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
 // One output sample from a source line of n samples, kernel filters.
 int KernelSample(F filter, const std::vector<int>& line, int destinationSize, int i) {
     const int n = static_cast<int>(line.size());
-    const double scale = destinationSize == 1 || n == 1 ? double(destinationSize) / n : double(destinationSize - 1) / (n - 1);
+    const double scale =
+        destinationSize == 1 || n == 1 ? double(destinationSize) / n : double(destinationSize - 1) / (n - 1);
     const double c = i / scale;
     const double support = scale >= 1 ? Support(filter) : Support(filter) / scale;
     int sum = 0, weights = 0;
@@ -107,7 +121,8 @@ int FastLinearSample(const std::vector<int>& line, int destinationSize, int i, b
         const int i0 = static_cast<int>(p);
         const int f = static_cast<int>((p - i0) * 131072);
         const int i1 = std::min(i0 + 1, n - 1);
-        return line[static_cast<std::size_t>(i0)] + (line[static_cast<std::size_t>(i1)] - line[static_cast<std::size_t>(i0)]) * f / 131072;
+        return line[static_cast<std::size_t>(i0)] +
+               (line[static_cast<std::size_t>(i1)] - line[static_cast<std::size_t>(i0)]) * f / 131072;
     }
     const int i0 = static_cast<int>(i / scale);
     const int i1 = static_cast<int>(std::min(i + 1, destinationSize - 1) / scale + (horizontal ? 1e-10 : 0));
@@ -123,7 +138,8 @@ int Sample(F filter, const std::vector<int>& line, int destinationSize, int i, b
 
 // Horizontal pass into a dw × sh raster, then vertical.
 Raster ReferenceResample(const Raster& source, int dw, int dh, F filter) {
-    Raster mid{dw, source.h, source.channels, std::vector<int>(static_cast<std::size_t>(dw * source.h * source.channels))};
+    Raster mid{dw, source.h, source.channels,
+               std::vector<int>(static_cast<std::size_t>(dw * source.h * source.channels))};
     Raster out{dw, dh, source.channels, std::vector<int>(static_cast<std::size_t>(dw * dh * source.channels))};
     Raster src = source;
     for (int c = 0; c < source.channels; ++c) {
@@ -149,8 +165,8 @@ TImageBuffer GreyNoise(int w, int h, unsigned seed) {
     return plane;
 }
 
-constexpr F kKernelFilters[] = {F::rfTriangle, F::rfHermite, F::rfBell,    F::rfBSpline, F::rfLanczos3,
-                                F::rfMitchell, F::rfNearest, F::rfLinear};
+constexpr F kKernelFilters[] = {F::rfTriangle, F::rfHermite,  F::rfBell,    F::rfBSpline,
+                                F::rfLanczos3, F::rfMitchell, F::rfNearest, F::rfLinear};
 
 }  // namespace
 
@@ -158,9 +174,9 @@ TEST(Resample, TargetSizes) {
     struct Case {
         int w, h, wantW, wantH;
     };
-    for (const Case& c : {Case{-1, 300, 400, 300}, Case{0, 300, 800, 300}, Case{-1, -1, 800, 600},
-                          Case{300, -1, 300, 225}, Case{-1, 0, 800, 600}, Case{-8, 6, 8, 6}, Case{-3, -9, 800, 600},
-                          Case{-1, 1, 1, 1}, Case{0, 0, 800, 600}}) {
+    for (const Case& c :
+         {Case{-1, 300, 400, 300}, Case{0, 300, 800, 300}, Case{-1, -1, 800, 600}, Case{300, -1, 300, 225},
+          Case{-1, 0, 800, 600}, Case{-8, 6, 8, 6}, Case{-3, -9, 800, 600}, Case{-1, 1, 1, 1}, Case{0, 0, 800, 600}}) {
         TImageBuffer image(800, 600, TPixelFormat::pf24RGB);
         Resample(image, c.w, c.h, F::rfNone);
         EXPECT_EQ(image.Width(), c.wantW) << c.w << ',' << c.h;
@@ -215,8 +231,8 @@ TEST(Resample, EveryFilterMatchesPlainReference) {
                 TImageBuffer image = source;
                 Resample(image, dw, dh, filter);
                 const TImageBuffer want = ToImage(ReferenceResample(FromImage(source), dw, dh, filter));
-                ASSERT_EQ(MaxDifference(image, want), 0) << "filter " << static_cast<int>(filter) << ": " << sw << 'x'
-                                                         << sh << " to " << dw << 'x' << dh;
+                ASSERT_EQ(MaxDifference(image, want), 0)
+                    << "filter " << static_cast<int>(filter) << ": " << sw << 'x' << sh << " to " << dw << 'x' << dh;
             }
 }
 
@@ -234,7 +250,8 @@ TEST(Resample, AlphaPlaneIsResampledAsOneChannelAfterTransparentPixelsTurnGrey) 
         Resample(image, 41, 11, filter);
         EXPECT_EQ(MaxDifference(image, ToImage(ReferenceResample(FromImage(greyed), 41, 11, filter))), 0);
         ASSERT_TRUE(image.HasAlphaChannel());
-        EXPECT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(ReferenceResample(FromImage(alpha), 41, 11, filter))), 0);
+        EXPECT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(ReferenceResample(FromImage(alpha), 41, 11, filter))),
+                  0);
     }
     TImageBuffer same = Solid(3, 3, {1, 2, 3});
     same.GetAlphaChannel().ScanLine(1)[1] = 0;

@@ -38,7 +38,8 @@ TImageBuffer ToImage(Raster r) {
     TImageBuffer image(r.w, r.h, r.channels == 1 ? TPixelFormat::pf8g : TPixelFormat::pf24RGB);
     for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x)
-            for (int c = 0; c < r.channels; ++c) image.ScanLine(y)[x * r.channels + c] = static_cast<std::uint8_t>(r.At(x, y)[c]);
+            for (int c = 0; c < r.channels; ++c)
+                image.ScanLine(y)[x * r.channels + c] = static_cast<std::uint8_t>(r.At(x, y)[c]);
     return image;
 }
 
@@ -105,8 +106,8 @@ Raster ReferenceRotate(Raster img, double angle, const std::vector<int>& bg, boo
     Raster p2(W1, H2, img.channels, bg);
     for (int x = 0; x < W1; ++x) {
         const double skew = (q > 0 ? W1 - x : x) * s;
-        WriteLine({&p1, false, x}, {&p2, false, x}, RoundEven(skew) - o2, RoundEven((skew - RoundEven(skew)) * 4096), bg,
-                  blend);
+        WriteLine({&p1, false, x}, {&p2, false, x}, RoundEven(skew) - o2, RoundEven((skew - RoundEven(skew)) * 4096),
+                  bg, blend);
     }
     const int o3 = RoundEven(t * (H2full - H - o2)), W3 = RoundEven(t * H2 + W1 + 1 - 2 * o3);
     Raster p3(W3, H2, img.channels, bg);
@@ -203,9 +204,11 @@ TEST(Rotate, MatchesPlainReferenceWithAlpha) {
                 const Raster want = ReferenceRotate(FromImage(image, 3), angle, kBackgroundBgr, antialias);
                 const Raster wantAlpha = ReferenceRotate(FromImage(alpha, 1), angle, {0}, antialias);
                 Rotate(image, angle, antialias, TAntialiasMode::amFast, kBackground);
-                ASSERT_EQ(MaxDifference(image, ToImage(want)), 0) << w << 'x' << h << " by " << angle << ' ' << antialias;
+                ASSERT_EQ(MaxDifference(image, ToImage(want)), 0)
+                    << w << 'x' << h << " by " << angle << ' ' << antialias;
                 ASSERT_TRUE(image.HasAlphaChannel());
-                ASSERT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(wantAlpha)), 0) << w << 'x' << h << " by " << angle;
+                ASSERT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(wantAlpha)), 0)
+                    << w << 'x' << h << " by " << angle;
             }
 }
 
