@@ -10,21 +10,24 @@ int RoundToByte(double x) {
     return Round(x);
 }
 
+namespace {
+
+void ApplyToRow(std::uint8_t* p, int width, const ByteLut& red, const ByteLut& green, const ByteLut& blue) {
+    for (std::uint8_t* const stop = p + 3 * static_cast<std::ptrdiff_t>(width); p != stop; p += 3) {
+        p[0] = blue[p[0]];
+        p[1] = green[p[1]];
+        p[2] = red[p[2]];
+    }
+}
+
+}  // namespace
+
 void ApplyLuts(TImageBuffer& image, const ByteLut& red, const ByteLut& green, const ByteLut& blue,
                const ProgressFn& progress) {
-    const int width = image.Width();
     ForEachRowBand(
         image.Height(),
         [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                std::uint8_t* p = image.ScanLine(y);
-                std::uint8_t* const stop = p + 3 * static_cast<std::ptrdiff_t>(width);
-                for (; p != stop; p += 3) {
-                    p[0] = blue[p[0]];
-                    p[1] = green[p[1]];
-                    p[2] = red[p[2]];
-                }
-            }
+            for (int y = begin; y < end; ++y) ApplyToRow(image.ScanLine(y), image.Width(), red, green, blue);
         },
         progress);
 }

@@ -82,21 +82,24 @@ TImageBuffer PointSample(const TImageBuffer& source, int width, int height, cons
 
 // Σ weight × value div Σ weight, truncating toward zero. A zero weight sum (only possible
 // when negative lobes cancel the positive ones) takes the sum shifted right logically by 8.
-inline std::uint8_t WeightedValue(int sum, const ResamplePlan& plan, std::size_t i) {
-    if (plan.weightSum[i] != 0) return static_cast<std::uint8_t>(ClampByte(plan.dividers[i].Divide(sum)));
+inline std::uint8_t WeightedValue(int sum, int weightSum, TruncatingDivider divider) {
+    if (weightSum != 0) return static_cast<std::uint8_t>(ClampByte(divider.Divide(sum)));
     return static_cast<std::uint8_t>(ClampByte(static_cast<int>(static_cast<std::uint32_t>(sum) >> 8)));
 }
 // Wide sums only come from averaging, whose weights are all 1.
-inline std::uint8_t WeightedValue(std::int64_t sum, const ResamplePlan& plan, std::size_t i) {
-    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(sum / plan.weightSum[i], 0, 255));
+inline std::uint8_t WeightedValue(std::int64_t sum, int weightSum, TruncatingDivider) {
+    return static_cast<std::uint8_t>(std::clamp<std::int64_t>(sum / weightSum, 0, 255));
 }
 
+// Plans are read through local copies of their pointers: a byte store could otherwise alias
+// the vectors and force a reload on every step.
 template <int C, class Sum>
 void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& plan) {
     const int n = plan.Size();
     if (plan.interpolates) {
+        const ResamplePlan::Step* steps = plan.steps.data();
         for (int i = 0; i < n; ++i) {
-            const ResamplePlan::Step s = plan.steps[static_cast<std::size_t>(i)];
+            const ResamplePlan::Step s = steps[i];
             for (int c = 0; c < C; ++c) {
                 const int v0 = in[s.i0 * C + c];
                 out[i * C + c] = static_cast<std::uint8_t>(v0 + (in[s.i1 * C + c] - v0) * s.f / 131072);
@@ -104,16 +107,17 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
         }
         return;
     }
-    const ResamplePlan::Tap* taps = plan.taps.data();
+    const ResamplePlan::Tap* const taps = plan.taps.data();
+    const int* const first = plan.first.data();
     for (int i = 0; i < n; ++i) {
         Sum sum[C] = {};
-        const ResamplePlan::Tap* t = taps + plan.first[static_cast<std::size_t>(i)];
-        const ResamplePlan::Tap* const end = taps + plan.first[static_cast<std::size_t>(i) + 1];
-        for (; t != end; ++t) {
+        const ResamplePlan::Tap* const end = taps + first[i + 1];
+        for (const ResamplePlan::Tap* t = taps + first[i]; t != end; ++t) {
             const std::uint8_t* p = in + static_cast<std::ptrdiff_t>(t->index) * C;
             for (int c = 0; c < C; ++c) sum[c] += static_cast<Sum>(t->weight) * p[c];
         }
-        for (int c = 0; c < C; ++c) out[i * C + c] = WeightedValue(sum[c], plan, static_cast<std::size_t>(i));
+        const auto k = static_cast<std::size_t>(i);
+        for (int c = 0; c < C; ++c) out[i * C + c] = WeightedValue(sum[c], plan.weightSum[k], plan.dividers[k]);
     }
 }
 
@@ -129,14 +133,16 @@ void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const Resamp
         for (int x = 0; x < bytes; ++x) out[x] = static_cast<std::uint8_t>(a[x] + (b[x] - a[x]) * s.f / 131072);
         return;
     }
-    std::fill(sums.begin(), sums.end(), 0);
-    Sum* sum = sums.data();
+    Sum* const sum = sums.data();
+    std::fill(sum, sum + bytes, 0);
     for (int t = plan.first[static_cast<std::size_t>(j)]; t < plan.first[static_cast<std::size_t>(j) + 1]; ++t) {
         const ResamplePlan::Tap tap = plan.taps[static_cast<std::size_t>(t)];
         const std::uint8_t* in = rows(tap.index);
         for (int x = 0; x < bytes; ++x) sum[x] += static_cast<Sum>(tap.weight) * in[x];
     }
-    for (int x = 0; x < bytes; ++x) out[x] = WeightedValue(sum[x], plan, static_cast<std::size_t>(j));
+    const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
+    const TruncatingDivider divider = plan.dividers[static_cast<std::size_t>(j)];
+    for (int x = 0; x < bytes; ++x) out[x] = WeightedValue(sum[x], weightSum, divider);
 }
 
 // Horizontal pass first, then vertical, as two separable passes over 8-bit values. Each band

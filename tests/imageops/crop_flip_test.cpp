@@ -35,6 +35,12 @@ TEST(Crop, RectangleReachingOutsideKeepsItsSizeAndCopiesTheOverlap) {
             EXPECT_EQ(image.AlphaChannel()->ScanLine(y)[x], inside ? CoordinateAlpha(sx, sy) : 0);
         }
 
+    TImageBuffer single = Coordinates(1, 1, true);
+    Crop(single, -1, -1, 1, 1);
+    ASSERT_EQ(single.Width(), 3);
+    EXPECT_EQ(single.RgbLine(1)[1], CoordinatePixel(0, 0));
+    EXPECT_EQ(single.RgbLine(0)[0], (TRGB{0, 0, 0}));
+
     TImageBuffer away = Coordinates(5, 5);
     Crop(away, 100, 100, 102, 100);
     EXPECT_EQ(away.Width(), 3);
