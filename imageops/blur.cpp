@@ -1,0 +1,138 @@
+#include "imageops/blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "imageops/colour_math.h"
+#include "imageops/pixel_rows.h"
+
+// The filter accumulates 32768 + Σ weight × value in float. That is exact: every weight and
+// value is a non-negative integer and no partial sum can reach 2^24 (the weights sum to at
+// most 65536 + 101, times 255), so the result equals the integer 16.16 arithmetic bit for bit
+// while the loops vectorise. The weights are symmetric, so each pair of taps shares one
+// multiplication; a pair product stays below 2^24 because an outer weight is at most a third
+// of the total.
+
+namespace imageops {
+namespace {
+
+// Output values per block of a row: keeps the accumulators and the taps they read in L1.
+constexpr int kRowBlock = 2048;
+// Columns (bytes of a row) filtered together by the column pass.
+constexpr int kStripWidth = 64;
+
+struct Taps {
+    int halfWidth;
+    std::array<float, 101> weight;  // weight[d] for d = 0..halfWidth
+};
+
+Taps MakeTaps(const TGaussianKernel& kernel) {
+    Taps taps{kernel.halfWidth, {}};
+    for (int d = 0; d <= kernel.halfWidth; ++d) taps.weight[static_cast<std::size_t>(d)] = static_cast<float>(kernel[d]);
+    return taps;
+}
+
+inline std::uint8_t Shift16(float acc) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(acc) >> 16); }
+
+// out[i] = (32768 + Σ_d w[d] × in[i + d × stride]) >> 16 for i in [0, count), where in points
+// at the centre tap and the taps at ±d × stride exist.
+void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, float* acc, std::uint8_t* out) {
+    const float w0 = taps.weight[0];
+    for (int i = 0; i < count; ++i) acc[i] = 32768.0f + w0 * in[i];
+    for (int d = 1; d <= taps.halfWidth; ++d) {
+        const float w = taps.weight[static_cast<std::size_t>(d)];
+        const float* lo = in - d * stride;
+        const float* hi = in + d * stride;
+        for (int i = 0; i < count; ++i) acc[i] += w * (lo[i] + hi[i]);
+    }
+    for (int i = 0; i < count; ++i) out[i] = Shift16(acc[i]);
+}
+
+// Filters each row of [begin, end) in place: pixels of `channels` bytes, edges repeating.
+void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, int end) {
+    const int width = image.Width();
+    const int n = taps.halfWidth;
+    std::vector<float> line(static_cast<std::size_t>(width + 2 * n) * static_cast<std::size_t>(channels));
+    std::vector<float> acc(kRowBlock);
+    const int count = width * channels;
+    for (int y = begin; y < end; ++y) {
+        std::uint8_t* row = image.ScanLine(y);
+        float* dst = line.data();
+        for (int x = -n; x < width + n; ++x) {
+            const std::uint8_t* p = row + std::clamp(x, 0, width - 1) * channels;
+            for (int c = 0; c < channels; ++c) *dst++ = p[c];
+        }
+        const float* centre = line.data() + static_cast<std::ptrdiff_t>(n) * channels;
+        for (int i = 0; i < count; i += kRowBlock)
+            FilterSpan(centre + i, channels, taps, std::min(kRowBlock, count - i), acc.data(), row + i);
+    }
+}
+
+// Filters the columns formed by the row bytes [first, last) of every row, in place. Every
+// byte position of a row is its own column signal, whatever the pixel format.
+void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, std::vector<float>& strip,
+                   std::vector<float>& acc) {
+    const int height = image.Height();
+    const int n = taps.halfWidth;
+    const int width = last - first;
+    strip.resize(static_cast<std::size_t>(height + 2 * n) * kStripWidth);
+    acc.resize(kStripWidth);
+    for (int r = -n; r < height + n; ++r) {
+        const std::uint8_t* src = image.ScanLine(std::clamp(r, 0, height - 1)) + first;
+        float* dst = strip.data() + static_cast<std::ptrdiff_t>(r + n) * kStripWidth;
+        for (int i = 0; i < width; ++i) dst[i] = src[i];
+    }
+    for (int y = 0; y < height; ++y)
+        FilterSpan(strip.data() + static_cast<std::ptrdiff_t>(y + n) * kStripWidth, kStripWidth, taps, width,
+                   acc.data(), image.ScanLine(y) + first);
+}
+
+}  // namespace
+
+TGaussianKernel GaussianKernel(double radius) {
+    std::array<double, 201> g{};
+    double sum = 0;
+    for (int i = 0; i <= 200; ++i) {
+        const double t = (i - 100) / radius;
+        g[static_cast<std::size_t>(i)] = std::exp(-(t * t) / 2);
+        sum += g[static_cast<std::size_t>(i)];
+    }
+    TGaussianKernel kernel;
+    for (int i = 0; i <= 200; ++i)
+        kernel.weights[static_cast<std::size_t>(i)] = Round(g[static_cast<std::size_t>(i)] * 65536 / sum);
+    kernel.halfWidth = 100;
+    while (kernel.halfWidth > 1 && kernel[kernel.halfWidth] == 0 && kernel[-kernel.halfWidth] == 0) --kernel.halfWidth;
+    return kernel;
+}
+
+void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
+    if (!(radius > 0) || image.Empty()) return;
+    RequireFormat(image, kBlurFormats, "Blur");
+    const TGaussianKernel kernel = GaussianKernel(radius);
+    if (kernel[0] == 65536) return;  // all other weights are 0: every pixel maps to itself
+    const Taps taps = MakeTaps(kernel);
+    const int channels = image.PixelFormat() == TPixelFormat::pf24RGB ? 3 : 1;
+
+    const auto half = [&](int base) {
+        return [&progress, base](int percent) {
+            if (progress) progress(base + percent / 2);
+        };
+    };
+    ForEachRowBand(
+        image.Height(), [&](int begin, int end) { FilterRows(image, channels, taps, begin, end); }, half(0));
+
+    const int bytes = image.Width() * channels;
+    const int strips = (bytes + kStripWidth - 1) / kStripWidth;
+    ForEachRowBand(
+        strips,
+        [&](int begin, int end) {
+            std::vector<float> strip, acc;
+            for (int s = begin; s < end; ++s)
+                FilterColumns(image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip, acc);
+        },
+        half(50), 1);
+}
+
+}  // namespace imageops
