@@ -13,13 +13,12 @@
 // most 65536 + 101, times 255), so the result equals the integer 16.16 arithmetic bit for bit
 // while the loops vectorise. The weights are symmetric, so each pair of taps shares one
 // multiplication; a pair product stays below 2^24 because an outer weight is at most a third
-// of the total.
+// of the total. For the same reason a fused multiply-add is exact too, so the processor may
+// pick the AVX2/FMA variant of the inner loop at run time.
 
 namespace imageops {
 namespace {
 
-// Output values per block of a row: keeps the accumulators and the taps they read in L1.
-constexpr int kRowBlock = 2048;
 // Columns (bytes of a row) filtered together by the column pass.
 constexpr int kStripWidth = 64;
 
@@ -37,17 +36,28 @@ Taps MakeTaps(const TGaussianKernel& kernel) {
 inline std::uint8_t Shift16(float acc) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(acc) >> 16); }
 
 // out[i] = (32768 + Σ_d w[d] × in[i + d × stride]) >> 16 for i in [0, count), where in points
-// at the centre tap and the taps at ±d × stride exist.
-void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, float* acc, std::uint8_t* out) {
+// at the centre tap and the taps at ±d × stride exist. Tiles of kTile outputs keep their
+// accumulators in registers across all taps.
+template <int kTile>
+inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+    float acc[kTile];
     const float w0 = taps.weight[0];
-    for (int i = 0; i < count; ++i) acc[i] = 32768.0f + w0 * in[i];
+    for (int k = 0; k < count; ++k) acc[k] = 32768.0f + w0 * in[k];
     for (int d = 1; d <= taps.halfWidth; ++d) {
         const float w = taps.weight[static_cast<std::size_t>(d)];
         const float* lo = in - d * stride;
         const float* hi = in + d * stride;
-        for (int i = 0; i < count; ++i) acc[i] += w * (lo[i] + hi[i]);
+        for (int k = 0; k < count; ++k) acc[k] += w * (lo[k] + hi[k]);
     }
-    for (int i = 0; i < count; ++i) out[i] = Shift16(acc[i]);
+    for (int k = 0; k < count; ++k) out[k] = Shift16(acc[k]);
+}
+
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+    constexpr int kTile = 32;
+    int i = 0;
+    for (; i + kTile <= count; i += kTile) FilterTile<kTile>(in + i, stride, taps, kTile, out + i);
+    if (i < count) FilterTile<kTile>(in + i, stride, taps, count - i, out + i);
 }
 
 // Filters each row of [begin, end) in place: pixels of `channels` bytes, edges repeating.
@@ -55,7 +65,6 @@ void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, 
     const int width = image.Width();
     const int n = taps.halfWidth;
     std::vector<float> line(static_cast<std::size_t>(width + 2 * n) * static_cast<std::size_t>(channels));
-    std::vector<float> acc(kRowBlock);
     const int count = width * channels;
     for (int y = begin; y < end; ++y) {
         std::uint8_t* row = image.ScanLine(y);
@@ -64,21 +73,17 @@ void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, 
             const std::uint8_t* p = row + std::clamp(x, 0, width - 1) * channels;
             for (int c = 0; c < channels; ++c) *dst++ = p[c];
         }
-        const float* centre = line.data() + static_cast<std::ptrdiff_t>(n) * channels;
-        for (int i = 0; i < count; i += kRowBlock)
-            FilterSpan(centre + i, channels, taps, std::min(kRowBlock, count - i), acc.data(), row + i);
+        FilterSpan(line.data() + static_cast<std::ptrdiff_t>(n) * channels, channels, taps, count, row);
     }
 }
 
 // Filters the columns formed by the row bytes [first, last) of every row, in place. Every
 // byte position of a row is its own column signal, whatever the pixel format.
-void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, std::vector<float>& strip,
-                   std::vector<float>& acc) {
+void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, std::vector<float>& strip) {
     const int height = image.Height();
     const int n = taps.halfWidth;
     const int width = last - first;
     strip.resize(static_cast<std::size_t>(height + 2 * n) * kStripWidth);
-    acc.resize(kStripWidth);
     for (int r = -n; r < height + n; ++r) {
         const std::uint8_t* src = image.ScanLine(std::clamp(r, 0, height - 1)) + first;
         float* dst = strip.data() + static_cast<std::ptrdiff_t>(r + n) * kStripWidth;
@@ -86,7 +91,7 @@ void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, s
     }
     for (int y = 0; y < height; ++y)
         FilterSpan(strip.data() + static_cast<std::ptrdiff_t>(y + n) * kStripWidth, kStripWidth, taps, width,
-                   acc.data(), image.ScanLine(y) + first);
+                   image.ScanLine(y) + first);
 }
 
 }  // namespace
@@ -128,9 +133,9 @@ void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
     ForEachRowBand(
         strips,
         [&](int begin, int end) {
-            std::vector<float> strip, acc;
+            std::vector<float> strip;
             for (int s = begin; s < end; ++s)
-                FilterColumns(image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip, acc);
+                FilterColumns(image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip);
         },
         half(50), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -152,37 +153,58 @@ bool IsCandidate(const Planes& p, int i, int j) {
 }
 
 // Mean of the smoothed values outside the Laplacian region minus the mean of those inside, over
-// the window, summed row by row in single precision; a mean whose sum is 0 is 0.
-float AdaptiveGradient(const Planes& p, int i, int j, int half) {
-    float sumOn = 0, sumOff = 0;
-    int numOn = 0, numOff = 0;
-    for (int r = i - half; r <= i + half; ++r) {
-        const std::uint8_t* bli = &p.laplacian[p.At(r, 0)];
-        const float* s = &p.smooth[p.At(r, 0)];
-        for (int c = j - half; c <= j + half; ++c) {
-            if (bli[c]) {
-                sumOn += s[c];
-                ++numOn;
-            } else {
-                sumOff += s[c];
-                ++numOff;
+// the window around each pixel of row i, in single precision; a mean whose sum is 0 is 0. Each
+// pixel's two sums run over the window row by row, left to right, as for a lone pixel; the
+// pixels of the row are summed side by side (adding 0 to the other sum changes nothing, as a
+// sum that starts at +0 never becomes -0), so the loops vectorise without changing a bit.
+struct WindowSums {
+    std::vector<float> on, off;
+    std::vector<int> numOn;
+};
+
+void AdaptiveGradientRow(const Planes& p, int i, int half, WindowSums& w, float* gradient) {
+    const int first = kMargin, count = p.nc - 2 * kMargin;
+    w.on.assign(static_cast<std::size_t>(count), 0.0f);
+    w.off.assign(static_cast<std::size_t>(count), 0.0f);
+    w.numOn.assign(static_cast<std::size_t>(count), 0);
+    float* on = w.on.data();
+    float* off = w.off.data();
+    int* numOn = w.numOn.data();
+    for (int r = i - half; r <= i + half; ++r)
+        for (int c = -half; c <= half; ++c) {
+            const std::uint8_t* bli = &p.laplacian[p.At(r, first + c)];
+            const float* s = &p.smooth[p.At(r, first + c)];
+            for (int j = 0; j < count; ++j) {
+                // Selects by bit mask (s or +0 exactly), which the vectoriser takes.
+                const std::uint32_t mask = 0u - bli[j];
+                const std::uint32_t bits = std::bit_cast<std::uint32_t>(s[j]);
+                on[j] += std::bit_cast<float>(bits & mask);
+                off[j] += std::bit_cast<float>(bits & ~mask);
+                numOn[j] += bli[j];
             }
         }
+    const int window = (2 * half + 1) * (2 * half + 1);
+    for (int j = 0; j < count; ++j) {
+        const float avgOff = off[j] != 0 ? off[j] / static_cast<float>(window - numOn[j]) : 0.0f;
+        const float avgOn = on[j] != 0 ? on[j] / static_cast<float>(numOn[j]) : 0.0f;
+        gradient[first + j] = avgOff - avgOn;
     }
-    const float avgOff = sumOff != 0 ? sumOff / static_cast<float>(numOff) : 0.0f;
-    const float avgOn = sumOn != 0 ? sumOn / static_cast<float>(numOn) : 0.0f;
-    return avgOff - avgOn;
 }
 
 void Gradient(Planes& p, int windowSize, const ProgressFn& progress) {
     const int half = std::min(windowSize / 2, kMargin);
+    if (half < 0) return;  // an empty window: both means are 0
     ForEachRowBand(
         p.nr - 2 * kMargin,
         [&](int begin, int end) {
-            for (int i = begin + kMargin; i < end + kMargin; ++i)
+            WindowSums sums;
+            std::vector<float> row(static_cast<std::size_t>(p.nc));
+            for (int i = begin + kMargin; i < end + kMargin; ++i) {
+                AdaptiveGradientRow(p, i, half, sums, row.data());
                 for (int j = kMargin; j < p.nc - kMargin; ++j)
                     if (p.laplacian[p.At(i, j)] == 1 && IsCandidate(p, i, j))
-                        p.gradient[p.At(i, j)] = AdaptiveGradient(p, i, j, half);
+                        p.gradient[p.At(i, j)] = row[static_cast<std::size_t>(j)];
+            }
         },
         progress);
 }

@@ -227,3 +227,37 @@ TEST(EdgeDetectShenCastan, FindsTheOutlineOfASquare) {
         }
     EXPECT_GT(nearOutline, 60);
 }
+
+TEST(EdgeDetectShenCastan, TracesAQuarterMillionPixelEdgeWithoutRecursion) {
+    // A square spiral band (4-pixel lanes, 4-pixel gaps) on 1000 × 1000: its outline is one
+    // edge chain of about 250 000 pixels, which a recursive trace would follow one call deep
+    // per pixel.
+    constexpr int kSize = 1000, kCell = 4, kGrid = kSize / kCell;
+    std::vector<std::vector<bool>> lane(kGrid, std::vector<bool>(kGrid));
+    const auto free = [&](int x, int y, int dx, int dy) {
+        const auto inside = [](int u, int v) { return u >= 0 && v >= 0 && u < kGrid && v < kGrid; };
+        const int qx = x + dx, qy = y + dy;
+        if (!inside(qx, qy) || lane[qy][qx]) return false;
+        return !(inside(qx + dx, qy + dy) && lane[qy + dy][qx + dx]);
+    };
+    for (int x = 0, y = 0, dx = 1, dy = 0;;) {
+        lane[y][x] = true;
+        if (!free(x, y, dx, dy)) {
+            std::swap(dx, dy);
+            dx = -dx;  // turn clockwise
+            if (!free(x, y, dx, dy)) break;
+        }
+        x += dx;
+        y += dy;
+    }
+    TImageBuffer image(kSize, kSize, TPixelFormat::pf24RGB);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            image.RgbLine(y)[x] = lane[y / kCell][x / kCell] ? TRGB{220, 220, 220} : TRGB{30, 30, 30};
+
+    EdgeDetectShenCastan(image, 0.99, 0.9, 7, 0, true);
+    int black = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) black += !White(image, x, y);
+    EXPECT_GT(black, 200000);
+}
