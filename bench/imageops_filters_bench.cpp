@@ -1,10 +1,15 @@
 // Neighbourhood filters and effects on a 24-megapixel (6000 × 4000) colour image. The /1 and /2
-// arguments are the worker threads. bench/compare_filters.sh runs ImageMagick and vips on the
-// same picture size for the side-by-side figures.
+// arguments are the worker threads. The picture is generated here, or read from the binary PPM
+// named by PHOTERRA_BENCH_PICTURE: bench/compare_filters.sh passes the one it gives ImageMagick
+// and vips.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "imageops/blur.h"
 #include "imageops/convolution.h"
@@ -21,20 +26,46 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
+// A binary PPM (P6, maxval 255) without comments.
+TImageBuffer ReadPpm(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (!in || magic != "P6" || maxval != 255) throw std::runtime_error(std::string("not a binary PPM: ") + path);
+    TImageBuffer image(width, height, TPixelFormat::pf24RGB);
+    std::string row(static_cast<std::size_t>(width) * 3, '\0');
+    for (int y = 0; y < height; ++y) {
+        in.read(row.data(), static_cast<std::streamsize>(row.size()));
+        TRGB* out = image.RgbLine(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = {static_cast<std::uint8_t>(row[3 * x + 2]), static_cast<std::uint8_t>(row[3 * x + 1]),
+                      static_cast<std::uint8_t>(row[3 * x])};
+    }
+    if (!in) throw std::runtime_error(std::string("short PPM: ") + path);
+    return image;
+}
+
 // Smooth gradients with noise, so edges and flat parts both occur.
+TImageBuffer Generated() {
+    TImageBuffer image(kWidth, kHeight, TPixelFormat::pf24RGB);
+    std::mt19937 random(1);
+    for (int y = 0; y < kHeight; ++y) {
+        TRGB* row = image.RgbLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const int noise = static_cast<int>(random() % 32);
+            row[x] = {static_cast<std::uint8_t>((x / 7 + noise) & 255), static_cast<std::uint8_t>((y / 5 + noise) & 255),
+                      static_cast<std::uint8_t>(((x + y) / 11 + noise) & 255)};
+        }
+    }
+    return image;
+}
+
 const TImageBuffer& Picture() {
     static const TImageBuffer picture = [] {
-        TImageBuffer image(kWidth, kHeight, TPixelFormat::pf24RGB);
-        std::mt19937 random(1);
-        for (int y = 0; y < kHeight; ++y) {
-            TRGB* row = image.RgbLine(y);
-            for (int x = 0; x < kWidth; ++x) {
-                const int noise = static_cast<int>(random() % 32);
-                row[x] = {static_cast<std::uint8_t>((x / 7 + noise) & 255), static_cast<std::uint8_t>((y / 5 + noise) & 255),
-                          static_cast<std::uint8_t>(((x + y) / 11 + noise) & 255)};
-            }
-        }
-        return image;
+        const char* path = std::getenv("PHOTERRA_BENCH_PICTURE");
+        return path && *path ? ReadPpm(path) : Generated();
     }();
     return picture;
 }
@@ -50,7 +81,7 @@ void Run(benchmark::State& state, Operation operation) {
         operation(image);
         benchmark::DoNotOptimize(image.ScanLine(0));
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * Picture().Width() * Picture().Height());
 }
 
 void BM_Blur3(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Blur(i, 3.0); }); }

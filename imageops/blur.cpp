@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 // The filter accumulates 32768 + Σ weight × value in float. That is exact: every weight and
 // value is a non-negative integer and no partial sum can reach 2^24 (the weights sum to at
@@ -21,6 +21,10 @@ namespace {
 
 // Columns (bytes of a row) filtered together by the column pass.
 constexpr int kStripWidth = 64;
+// Pixels of a row, and rows of a strip, converted to float and filtered together: bounds the
+// buffers for any image shape.
+constexpr int kRowChunk = 4096;
+constexpr int kColumnChunk = 512;
 
 struct Taps {
     int halfWidth;
@@ -60,38 +64,49 @@ void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int co
     if (i < count) FilterTile<kTile>(in + i, stride, taps, count - i, out + i);
 }
 
-// Filters each row of [begin, end) in place: pixels of `channels` bytes, edges repeating.
-void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, int end) {
-    const int width = image.Width();
+// Filters rows [begin, end) of source into result, kRowChunk pixels at a time (pixels of
+// `channels` bytes, edges repeating).
+void FilterRows(const TImageBuffer& source, TImageBuffer& result, int channels, const Taps& taps, int begin,
+                int end) {
+    const int width = source.Width();
     const int n = taps.halfWidth;
-    std::vector<float> line(static_cast<std::size_t>(width + 2 * n) * static_cast<std::size_t>(channels));
-    const int count = width * channels;
+    std::vector<float> line(static_cast<std::size_t>(std::min(width, kRowChunk) + 2 * n) * channels);
     for (int y = begin; y < end; ++y) {
-        std::uint8_t* row = image.ScanLine(y);
-        float* dst = line.data();
-        for (int x = -n; x < width + n; ++x) {
-            const std::uint8_t* p = row + std::clamp(x, 0, width - 1) * channels;
-            for (int c = 0; c < channels; ++c) *dst++ = p[c];
+        const std::uint8_t* in = source.ScanLine(y);
+        std::uint8_t* out = result.ScanLine(y);
+        for (int x0 = 0; x0 < width; x0 += kRowChunk) {
+            const int count = std::min(kRowChunk, width - x0);
+            float* dst = line.data();
+            for (int x = x0 - n; x < x0 + count + n; ++x) {
+                const std::uint8_t* p = in + std::clamp(x, 0, width - 1) * channels;
+                for (int c = 0; c < channels; ++c) *dst++ = p[c];
+            }
+            FilterSpan(line.data() + static_cast<std::ptrdiff_t>(n) * channels, channels, taps, count * channels,
+                       out + static_cast<std::ptrdiff_t>(x0) * channels);
         }
-        FilterSpan(line.data() + static_cast<std::ptrdiff_t>(n) * channels, channels, taps, count, row);
     }
 }
 
-// Filters the columns formed by the row bytes [first, last) of every row, in place. Every
-// byte position of a row is its own column signal, whatever the pixel format.
-void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, std::vector<float>& strip) {
-    const int height = image.Height();
+// Filters the columns formed by the row bytes [first, last) of source into result,
+// kColumnChunk rows at a time. Every byte position of a row is its own column signal,
+// whatever the pixel format.
+void FilterColumns(const TImageBuffer& source, TImageBuffer& result, const Taps& taps, int first, int last,
+                   std::vector<float>& strip) {
+    const int height = source.Height();
     const int n = taps.halfWidth;
     const int width = last - first;
-    strip.resize(static_cast<std::size_t>(height + 2 * n) * kStripWidth);
-    for (int r = -n; r < height + n; ++r) {
-        const std::uint8_t* src = image.ScanLine(std::clamp(r, 0, height - 1)) + first;
-        float* dst = strip.data() + static_cast<std::ptrdiff_t>(r + n) * kStripWidth;
-        for (int i = 0; i < width; ++i) dst[i] = src[i];
+    strip.resize(static_cast<std::size_t>(std::min(height, kColumnChunk) + 2 * n) * static_cast<std::size_t>(width));
+    for (int y0 = 0; y0 < height; y0 += kColumnChunk) {
+        const int count = std::min(kColumnChunk, height - y0);
+        float* dst = strip.data();
+        for (int r = y0 - n; r < y0 + count + n; ++r, dst += width) {
+            const std::uint8_t* src = source.ScanLine(std::clamp(r, 0, height - 1)) + first;
+            for (int i = 0; i < width; ++i) dst[i] = src[i];
+        }
+        for (int y = 0; y < count; ++y)
+            FilterSpan(strip.data() + static_cast<std::ptrdiff_t>(y + n) * width, width, taps, width,
+                       result.ScanLine(y0 + y) + first);
     }
-    for (int y = 0; y < height; ++y)
-        FilterSpan(strip.data() + static_cast<std::ptrdiff_t>(y + n) * kStripWidth, kStripWidth, taps, width,
-                   image.ScanLine(y) + first);
 }
 
 }  // namespace
@@ -125,8 +140,10 @@ void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
             if (progress) progress(base + percent / 2);
         };
     };
+    // The rows go to a copy, the columns back into the image.
+    TImageBuffer rows(image.Width(), image.Height(), image.PixelFormat());
     ForEachRowBand(
-        image.Height(), [&](int begin, int end) { FilterRows(image, channels, taps, begin, end); }, half(0));
+        image.Height(), [&](int begin, int end) { FilterRows(image, rows, channels, taps, begin, end); }, half(0));
 
     const int bytes = image.Width() * channels;
     const int strips = (bytes + kStripWidth - 1) / kStripWidth;
@@ -135,7 +152,7 @@ void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
         [&](int begin, int end) {
             std::vector<float> strip;
             for (int s = begin; s < end; ++s)
-                FilterColumns(image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip);
+                FilterColumns(rows, image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip);
         },
         half(50), 1);
 }

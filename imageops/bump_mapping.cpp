@@ -5,7 +5,7 @@
 
 #include "imageops/colour_math.h"
 #include "imageops/effects_distort.h"
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

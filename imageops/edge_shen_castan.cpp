@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "imageops/effects_distort.h"
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

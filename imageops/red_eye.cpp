@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "imageops/colour_math.h"
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

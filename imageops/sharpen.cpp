@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageops/pixel_rows.h"
+#include "imageops/operation_support.h"
 
 namespace imageops {
 namespace {

@@ -122,6 +122,13 @@ TEST(Blur, MatchesReferenceOnRandomImages) {
                     << s.w << 'x' << s.h << " r=" << r << (grey ? " grey" : " rgb");
             }
         }
+    // Long enough rows and columns to be filtered in several pieces.
+    for (Size s : {Size{4100, 2}, Size{2, 1100}}) {
+        const TImageBuffer source = Noise(s.w, s.h, seed++);
+        TImageBuffer image = source;
+        Blur(image, 40.0);
+        ASSERT_EQ(MaxDifference(image, ReferenceBlur(source, 40.0)), 0) << s.w << 'x' << s.h;
+    }
 }
 
 TEST(Blur, ProcessorBlursBilevelAsGrey) {
