@@ -55,7 +55,8 @@ TImageBuffer Generated() {
         TRGB* row = image.RgbLine(y);
         for (int x = 0; x < kWidth; ++x) {
             const int noise = static_cast<int>(random() % 32);
-            row[x] = {static_cast<std::uint8_t>((x / 7 + noise) & 255), static_cast<std::uint8_t>((y / 5 + noise) & 255),
+            row[x] = {static_cast<std::uint8_t>((x / 7 + noise) & 255),
+                      static_cast<std::uint8_t>((y / 5 + noise) & 255),
                       static_cast<std::uint8_t>(((x + y) / 11 + noise) & 255)};
         }
     }
@@ -84,20 +85,36 @@ void Run(benchmark::State& state, Operation operation) {
     state.SetItemsProcessed(state.iterations() * Picture().Width() * Picture().Height());
 }
 
-void BM_Blur3(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Blur(i, 3.0); }); }
-void BM_Blur10(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Blur(i, 10.0); }); }
-void BM_ApplyFilterLowPass2(benchmark::State& s) { Run(s, [](TImageBuffer& i) { ApplyFilterPreset(i, 8); }); }
-void BM_ApplyFilterEdges(benchmark::State& s) { Run(s, [](TImageBuffer& i) { ApplyFilterPreset(i, 2); }); }
-void BM_Sharpen(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Sharpen(i, 10, 4); }); }
-void BM_RemoveRedEyes(benchmark::State& s) { Run(s, [](TImageBuffer& i) { RemoveRedEyes(i); }); }
+void BM_Blur3(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { Blur(i, 3.0); });
+}
+void BM_Blur10(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { Blur(i, 10.0); });
+}
+void BM_ApplyFilterLowPass2(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { ApplyFilterPreset(i, 8); });
+}
+void BM_ApplyFilterEdges(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { ApplyFilterPreset(i, 2); });
+}
+void BM_Sharpen(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { Sharpen(i, 10, 4); });
+}
+void BM_RemoveRedEyes(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { RemoveRedEyes(i); });
+}
 void BM_EdgeDetectShenCastan(benchmark::State& s) {
     Run(s, [](TImageBuffer& i) { EdgeDetectShenCastan(i, 0.99, 0.9, 7, 0, true); });
 }
 void BM_BumpMapping(benchmark::State& s) {
     Run(s, [](TImageBuffer& i) { BumpMapping(i, 3000, 2000, 3000, 3000, 30, TRGB{255, 255, 255}); });
 }
-void BM_Lens(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Lens(i, 3000, 2000, 3000, 3000, 1.7); }); }
-void BM_Wave(benchmark::State& s) { Run(s, [](TImageBuffer& i) { Wave(i, 10, 10, 0, false); }); }
+void BM_Lens(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { Lens(i, 3000, 2000, 3000, 3000, 1.7); });
+}
+void BM_Wave(benchmark::State& s) {
+    Run(s, [](TImageBuffer& i) { Wave(i, 10, 10, 0, false); });
+}
 
 }  // namespace
 

@@ -22,7 +22,8 @@ namespace {
 // Columns (bytes of a row) filtered together by the column pass.
 constexpr int kStripWidth = 64;
 // Pixels of a row, and rows of a strip, converted to float and filtered together: bounds the
-// buffers for any image shape.
+// buffers for any image shape. At least the largest half-width, so that only the chunk just
+// before reaches into the next one.
 constexpr int kRowChunk = 4096;
 constexpr int kColumnChunk = 512;
 
@@ -33,7 +34,8 @@ struct Taps {
 
 Taps MakeTaps(const TGaussianKernel& kernel) {
     Taps taps{kernel.halfWidth, {}};
-    for (int d = 0; d <= kernel.halfWidth; ++d) taps.weight[static_cast<std::size_t>(d)] = static_cast<float>(kernel[d]);
+    for (int d = 0; d <= kernel.halfWidth; ++d)
+        taps.weight[static_cast<std::size_t>(d)] = static_cast<float>(kernel[d]);
     return taps;
 }
 
@@ -56,56 +58,69 @@ inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps,
     for (int k = 0; k < count; ++k) out[k] = Shift16(acc[k]);
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+__attribute__((target_clones("arch=x86-64-v3", "default"))) void FilterSpan(const float* in, std::ptrdiff_t stride,
+                                                                            const Taps& taps, int count,
+                                                                            std::uint8_t* out) {
     constexpr int kTile = 32;
     int i = 0;
     for (; i + kTile <= count; i += kTile) FilterTile<kTile>(in + i, stride, taps, kTile, out + i);
     if (i < count) FilterTile<kTile>(in + i, stride, taps, count - i, out + i);
 }
 
-// Filters rows [begin, end) of source into result, kRowChunk pixels at a time (pixels of
-// `channels` bytes, edges repeating).
-void FilterRows(const TImageBuffer& source, TImageBuffer& result, int channels, const Taps& taps, int begin,
-                int end) {
-    const int width = source.Width();
+// Filters rows [begin, end) in place, kRowChunk pixels at a time (pixels of `channels`
+// bytes, edges repeating). A chunk's result waits until the next chunk has read the pixels
+// it needs from before its start.
+void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, int end) {
+    const int width = image.Width();
     const int n = taps.halfWidth;
-    std::vector<float> line(static_cast<std::size_t>(std::min(width, kRowChunk) + 2 * n) * channels);
+    const int chunk = std::min(width, kRowChunk);
+    std::vector<float> line(static_cast<std::size_t>(chunk + 2 * n) * channels);
+    std::vector<std::uint8_t> pending(static_cast<std::size_t>(chunk) * channels);
     for (int y = begin; y < end; ++y) {
-        const std::uint8_t* in = source.ScanLine(y);
-        std::uint8_t* out = result.ScanLine(y);
-        for (int x0 = 0; x0 < width; x0 += kRowChunk) {
-            const int count = std::min(kRowChunk, width - x0);
+        std::uint8_t* row = image.ScanLine(y);
+        for (int x0 = 0; x0 < width; x0 += chunk) {
+            const int count = std::min(chunk, width - x0);
             float* dst = line.data();
             for (int x = x0 - n; x < x0 + count + n; ++x) {
-                const std::uint8_t* p = in + std::clamp(x, 0, width - 1) * channels;
+                const std::uint8_t* p = row + std::clamp(x, 0, width - 1) * channels;
                 for (int c = 0; c < channels; ++c) *dst++ = p[c];
             }
+            if (x0 > 0)
+                std::copy_n(pending.data(), chunk * channels, row + static_cast<std::ptrdiff_t>(x0 - chunk) * channels);
             FilterSpan(line.data() + static_cast<std::ptrdiff_t>(n) * channels, channels, taps, count * channels,
-                       out + static_cast<std::ptrdiff_t>(x0) * channels);
+                       pending.data());
+            if (x0 + count == width)
+                std::copy_n(pending.data(), count * channels, row + static_cast<std::ptrdiff_t>(x0) * channels);
         }
     }
 }
 
-// Filters the columns formed by the row bytes [first, last) of source into result,
-// kColumnChunk rows at a time. Every byte position of a row is its own column signal,
-// whatever the pixel format.
-void FilterColumns(const TImageBuffer& source, TImageBuffer& result, const Taps& taps, int first, int last,
-                   std::vector<float>& strip) {
-    const int height = source.Height();
+// Filters, in place, the columns formed by the row bytes [first, last), kColumnChunk rows at
+// a time. Every byte position of a row is its own column signal, whatever the pixel format.
+void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, std::vector<float>& strip,
+                   std::vector<std::uint8_t>& pending) {
+    const int height = image.Height();
     const int n = taps.halfWidth;
     const int width = last - first;
-    strip.resize(static_cast<std::size_t>(std::min(height, kColumnChunk) + 2 * n) * static_cast<std::size_t>(width));
-    for (int y0 = 0; y0 < height; y0 += kColumnChunk) {
-        const int count = std::min(kColumnChunk, height - y0);
+    const int chunk = std::min(height, kColumnChunk);
+    strip.resize(static_cast<std::size_t>(chunk + 2 * n) * static_cast<std::size_t>(width));
+    pending.resize(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(width));
+    const auto flush = [&](int y0, int count) {
+        for (int y = 0; y < count; ++y)
+            std::copy_n(&pending[static_cast<std::size_t>(y) * width], width, image.ScanLine(y0 + y) + first);
+    };
+    for (int y0 = 0; y0 < height; y0 += chunk) {
+        const int count = std::min(chunk, height - y0);
         float* dst = strip.data();
         for (int r = y0 - n; r < y0 + count + n; ++r, dst += width) {
-            const std::uint8_t* src = source.ScanLine(std::clamp(r, 0, height - 1)) + first;
+            const std::uint8_t* src = image.ScanLine(std::clamp(r, 0, height - 1)) + first;
             for (int i = 0; i < width; ++i) dst[i] = src[i];
         }
+        if (y0 > 0) flush(y0 - chunk, chunk);
         for (int y = 0; y < count; ++y)
             FilterSpan(strip.data() + static_cast<std::ptrdiff_t>(y + n) * width, width, taps, width,
-                       result.ScanLine(y0 + y) + first);
+                       &pending[static_cast<std::size_t>(y) * width]);
+        if (y0 + count == height) flush(y0, count);
     }
 }
 
@@ -140,10 +155,8 @@ void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
             if (progress) progress(base + percent / 2);
         };
     };
-    // The rows go to a copy, the columns back into the image.
-    TImageBuffer rows(image.Width(), image.Height(), image.PixelFormat());
     ForEachRowBand(
-        image.Height(), [&](int begin, int end) { FilterRows(image, rows, channels, taps, begin, end); }, half(0));
+        image.Height(), [&](int begin, int end) { FilterRows(image, channels, taps, begin, end); }, half(0));
 
     const int bytes = image.Width() * channels;
     const int strips = (bytes + kStripWidth - 1) / kStripWidth;
@@ -151,8 +164,9 @@ void Blur(TImageBuffer& image, double radius, const ProgressFn& progress) {
         strips,
         [&](int begin, int end) {
             std::vector<float> strip;
+            std::vector<std::uint8_t> pending;
             for (int s = begin; s < end; ++s)
-                FilterColumns(rows, image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip);
+                FilterColumns(image, taps, s * kStripWidth, std::min(bytes, (s + 1) * kStripWidth), strip, pending);
         },
         half(50), 1);
 }

@@ -23,7 +23,8 @@ const LightTable& Light() {
                 const double u = (i - 128) / 128.0;
                 const double v = (j - 128) / 128.0;
                 const double level = std::max(1 - std::sqrt(u * u + v * v), 0.0);
-                t[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(static_cast<int>(level * 256));
+                t[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                    static_cast<std::uint8_t>(static_cast<int>(level * 256));
             }
         t[128][128] = static_cast<std::uint8_t>((t[129][129] + t[127][127]) >> 1);
         return t;
@@ -49,7 +50,8 @@ void BumpMapping(TImageBuffer& image, int lightX, int lightY, int width, int hei
     const auto g = [&](int x, int y) { return static_cast<int>(grey[static_cast<std::size_t>(y) * w + x]); };
     for (int y = 0; y < h; ++y) {
         const TRGB* row = image.RgbLine(y);
-        for (int x = 0; x < w; ++x) grey[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(RGBToGray(row[x]));
+        for (int x = 0; x < w; ++x)
+            grey[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(RGBToGray(row[x]));
     }
     const LightTable& light = Light();
     const double mix = intensity;
@@ -66,7 +68,8 @@ void BumpMapping(TImageBuffer& image, int lightX, int lightY, int width, int hei
                     const int sy = g(x, std::min(y + 1, h - 1)) - g(x, std::max(y - 1, 0));
                     const int nx = Normal(sx, static_cast<double>(x) - lightX, width);
                     const int ny = Normal(sy, static_cast<double>(y) - lightY, height);
-                    const double lit = light[static_cast<std::size_t>(nx)][static_cast<std::size_t>(ny)] * lightShare / 100;
+                    const double lit =
+                        light[static_cast<std::size_t>(nx)][static_cast<std::size_t>(ny)] * lightShare / 100;
                     for (int c = 0; c < 3; ++c) {
                         std::uint8_t& v = row[3 * x + c];
                         v = ClampRoundByte(v * mix / 100 + lit * tint[static_cast<std::size_t>(c)] / 255);

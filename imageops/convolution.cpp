@@ -66,9 +66,9 @@ void ConvolveRows(const TImageBuffer& source, TImageBuffer& result, const Produc
         std::uint8_t* out = result.ScanLine(y);
         // Byte i of the row, its left neighbour at i - left and right one at i + right.
         const auto pixel = [&](int i, int left, int right) {
-            const Sum sum = t[0][above[i - left]] + t[1][above[i]] + t[2][above[i + right]] +
-                            t[3][here[i - left]] + t[4][here[i]] + t[5][here[i + right]] +
-                            t[6][below[i - left]] + t[7][below[i]] + t[8][below[i + right]];
+            const Sum sum = t[0][above[i - left]] + t[1][above[i]] + t[2][above[i + right]] + t[3][here[i - left]] +
+                            t[4][here[i]] + t[5][here[i + right]] + t[6][below[i - left]] + t[7][below[i]] +
+                            t[8][below[i + right]];
             out[i] = quotient(sum);
         };
         if (width == 1) {
@@ -99,8 +99,10 @@ void ApplyFilter(TImageBuffer& image, const TConvKernel& kernel, const ProgressF
     std::int64_t weight = 0;
     for (const auto& row : kernel.values)
         for (std::int32_t v : row) weight += std::llabs(v);
-    if (weight * 255 <= std::numeric_limits<std::int32_t>::max()) Convolve<std::int32_t>(image, kernel, progress);
-    else Convolve<std::int64_t>(image, kernel, progress);
+    if (weight * 255 <= std::numeric_limits<std::int32_t>::max())
+        Convolve<std::int32_t>(image, kernel, progress);
+    else
+        Convolve<std::int64_t>(image, kernel, progress);
 }
 
 void ApplyFilterPreset(TImageBuffer& image, int index, const ProgressFn& progress) {

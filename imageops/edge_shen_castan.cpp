@@ -13,9 +13,9 @@
 namespace imageops {
 namespace {
 
-constexpr int kMargin = 25;              // rows and columns left out of the detection
-constexpr int kBorder = kMargin + 2;     // wrapped-around pixels on each side of the image
-constexpr int kColumnBlock = 256;        // columns smoothed together by the vertical pass
+constexpr int kMargin = 25;           // rows and columns left out of the detection
+constexpr int kBorder = kMargin + 2;  // wrapped-around pixels on each side of the image
+constexpr int kColumnBlock = 256;     // columns smoothed together by the vertical pass
 
 int Mod(int a, int m) { return ((a % m) + m) % m; }
 
@@ -23,21 +23,19 @@ int Mod(int a, int m) { return ((a % m) + m) % m; }
 struct Planes {
     int nr = 0;
     int nc = 0;
-    std::vector<std::uint8_t> grey;      // unsmoothed grey values
-    std::vector<float> smooth;           // ISEF output
-    std::vector<std::uint8_t> laplacian; // binary Laplacian, 0 or 1
-    std::vector<float> gradient;         // adaptive gradient of candidate edges, else 0
-    std::vector<std::uint8_t> edges;     // 0, 1 = edge, 255 = weak
+    std::vector<std::uint8_t> grey;       // unsmoothed grey values
+    std::vector<float> smooth;            // ISEF output
+    std::vector<std::uint8_t> laplacian;  // binary Laplacian, 0 or 1
+    std::vector<float> gradient;          // adaptive gradient of candidate edges, else 0
+    std::vector<std::uint8_t> edges;      // 0, 1 = edge, 255 = weak
 
     std::size_t At(int i, int j) const { return static_cast<std::size_t>(i) * static_cast<std::size_t>(nc) + j; }
-    bool Interior(int i, int j) const { return i >= kMargin && i < nr - kMargin && j >= kMargin && j < nc - kMargin; }
 };
 
 // The filter's coefficients; the whole filter runs in single precision.
 struct Isef {
     float b, b1, b2;
-    explicit Isef(double smooth)
-        : b(static_cast<float>(smooth)), b1((1.0f - b) / (1.0f + b)), b2(b * b1) {}
+    explicit Isef(double smooth) : b(static_cast<float>(smooth)), b1((1.0f - b) / (1.0f + b)), b2(b * b1) {}
 };
 
 ProgressFn Phase(const ProgressFn& progress, int from, int to) {
@@ -54,7 +52,8 @@ void Embed(const TImageBuffer& image, Planes& p) {
         std::vector<std::uint8_t> grey(static_cast<std::size_t>(width));
         for (int i = begin; i < end; ++i) {
             const TRGB* src = image.RgbLine(Mod(i - kBorder, height));
-            for (int x = 0; x < width; ++x) grey[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(RGBToGray(src[x]));
+            for (int x = 0; x < width; ++x)
+                grey[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(RGBToGray(src[x]));
             std::uint8_t* dst = &p.grey[p.At(i, 0)];
             for (int j = 0; j < p.nc; ++j) dst[j] = grey[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])];
         }
@@ -87,7 +86,8 @@ void SmoothColumns(Planes& p, const Isef& f, int first, int last) {
             for (int j = 0; j < count; ++j) a[static_cast<std::size_t>(j)] = f.b1 * static_cast<float>(in[j]);
         } else {
             for (int j = 0; j < count; ++j)
-                a[static_cast<std::size_t>(j)] = f.b1 * static_cast<float>(in[j]) + f.b * a[static_cast<std::size_t>(j)];
+                a[static_cast<std::size_t>(j)] =
+                    f.b1 * static_cast<float>(in[j]) + f.b * a[static_cast<std::size_t>(j)];
         }
         if (i < p.nr - 1) {
             const float* below = y(i + 1);

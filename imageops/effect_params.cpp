@@ -73,7 +73,7 @@ void VisitFields(Params& p, Visitor&& visit) {
 
 namespace {
 
-constexpr std::size_t kFixedSize = 207;      // every field before the FFT selection length
+constexpr std::size_t kFixedSize = 207;  // every field before the FFT selection length
 constexpr std::size_t kFftBoundsOffset = 190;
 constexpr std::size_t kSelectionChunk = 64 * 1024;
 
@@ -184,8 +184,8 @@ void TEffectParams::SetProperty(const std::string& name, const std::string& valu
 
 void TEffectParams::SaveToStream(std::ostream& out) const {
     std::string bytes = FixedBytes(*this);
-    const std::size_t length =
-        std::min<std::size_t>(m_fftSelection.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+    const std::size_t length = std::min<std::size_t>(
+        m_fftSelection.size(), static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
     PutInt32(bytes, static_cast<std::int32_t>(length));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.write(m_fftSelection.data(), static_cast<std::streamsize>(length));

@@ -20,16 +20,16 @@ public:
     TEffectParams() { SetDefaultParams(); }
     void SetDefaultParams();
 
-    std::int32_t contrastContrast;    // CONTRAST_CONTRAST
-    std::int32_t contrastBrightness;  // CONTRAST_BRIGHTNESS
-    std::int32_t hsvH, hsvS, hsvV;    // HSV_H, HSV_S, HSV_V
-    std::int32_t hslH, hslS, hslL;    // HSL_H, HSL_S, HSL_L
-    std::int32_t rgbR, rgbG, rgbB;    // RGB_R, RGB_G, RGB_B
-    TConvKernel userFilter;           // USERFILTER_VALUESrc (r, c = 0..2), USERFILTER_DIVISOR
-    TRGB equalizationThresholdDown;   // EQUALIZATION_THRESHOLDDOWN
-    TRGB equalizationThresholdUp;     // EQUALIZATION_THRESHOLDUP
-    TRGB equalizationEqDown;          // EQUALIZATION_EQDOWN
-    TRGB equalizationEqUp;            // EQUALIZATION_EQUP
+    std::int32_t contrastContrast;             // CONTRAST_CONTRAST
+    std::int32_t contrastBrightness;           // CONTRAST_BRIGHTNESS
+    std::int32_t hsvH, hsvS, hsvV;             // HSV_H, HSV_S, HSV_V
+    std::int32_t hslH, hslS, hslL;             // HSL_H, HSL_S, HSL_L
+    std::int32_t rgbR, rgbG, rgbB;             // RGB_R, RGB_G, RGB_B
+    TConvKernel userFilter;                    // USERFILTER_VALUESrc (r, c = 0..2), USERFILTER_DIVISOR
+    TRGB equalizationThresholdDown;            // EQUALIZATION_THRESHOLDDOWN
+    TRGB equalizationThresholdUp;              // EQUALIZATION_THRESHOLDUP
+    TRGB equalizationEqDown;                   // EQUALIZATION_EQDOWN
+    TRGB equalizationEqUp;                     // EQUALIZATION_EQUP
     std::int32_t bumpMapLeft, bumpMapTop;      // BUMPMAP_LEFT, BUMPMAP_TOP: light position, pixels
     std::int32_t bumpMapWidth, bumpMapHeight;  // BUMPMAP_WIDTH, BUMPMAP_HEIGHT: light reach
     TRGB bumpMapCol;                           // BUMPMAP_COL: light colour
@@ -43,13 +43,13 @@ public:
     std::int32_t waveWavelength;               // WAVE_WAVELENGTH
     std::int32_t wavePhase;                    // WAVE_PHASE, degrees
     bool waveReflect;                          // WAVE_REFLECT
-    std::int32_t morphFilter;     // MORPH_FILTER: 0 Maximum, 1 Minimum, 2 Opening, 3 Closing
-    std::int32_t morphWinSize;    // MORPH_WINSIZE
-    double rotateAngle;           // ROTATE_ANGLE
-    double gammaCorrectionValue;  // GAMMACORRECTION_VALUE
-    std::int32_t sharpenSharpen;  // SHARPEN_SHARPEN
-    std::int32_t sharpenSize;     // SHARPEN_SIZE
-    bool fftGrayscale;            // FFT_GRAYSCALE
+    std::int32_t morphFilter;                  // MORPH_FILTER: 0 Maximum, 1 Minimum, 2 Opening, 3 Closing
+    std::int32_t morphWinSize;                 // MORPH_WINSIZE
+    double rotateAngle;                        // ROTATE_ANGLE
+    double gammaCorrectionValue;               // GAMMACORRECTION_VALUE
+    std::int32_t sharpenSharpen;               // SHARPEN_SHARPEN
+    std::int32_t sharpenSize;                  // SHARPEN_SIZE
+    bool fftGrayscale;                         // FFT_GRAYSCALE
 
     // The FFT page's selection (FFT_LEFT, FFT_TOP, FFT_RIGHT, FFT_BOTTOM; -1 = none) and its
     // saved data. Setting a bound empties the data, which belongs to the old selection.

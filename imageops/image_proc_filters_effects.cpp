@@ -21,7 +21,8 @@ void TImageProc::ApplyFilter(const TConvKernel& kernel) {
 }
 
 void TImageProc::ApplyFilterPreset(int index) {
-    if (TImageBuffer* image = Prepare(kApplyFilterPresetFormats)) imageops::ApplyFilterPreset(*image, index, OnProgress);
+    if (TImageBuffer* image = Prepare(kApplyFilterPresetFormats))
+        imageops::ApplyFilterPreset(*image, index, OnProgress);
 }
 
 void TImageProc::EdgeDetectShenCastan(double ratio, double smooth, int windowSize, int thinFactor, bool hysteresis) {

@@ -12,7 +12,8 @@ namespace imageops {
 // Free operations refuse a format outside their set (TImageProc converts before calling).
 inline void RequireFormat(const TImageBuffer& image, FormatSet accepted, const char* operation) {
     if (!accepted.Contains(image.PixelFormat()))
-        throw ImageError(std::string(operation) + " cannot work on pixel format " + PixelFormatName(image.PixelFormat()));
+        throw ImageError(std::string(operation) + " cannot work on pixel format " +
+                         PixelFormatName(image.PixelFormat()));
 }
 
 // A copy of the pixel rows alone (no alpha plane), for operations that must read the

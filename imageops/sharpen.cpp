@@ -83,8 +83,7 @@ void Sharpen(TImageBuffer& image, int intensity, int neighbourhood, const Progre
     const std::vector<std::uint8_t> table = MakeTable(intensity / 10.0);
     const TImageBuffer source = CopyPixels(image);
     ForEachRowBand(
-        image.Height(), [&](int begin, int end) { SharpenRows(source, image, h, table.data(), begin, end); },
-        progress);
+        image.Height(), [&](int begin, int end) { SharpenRows(source, image, h, table.data(), begin, end); }, progress);
 }
 
 }  // namespace imageops

@@ -43,7 +43,8 @@ TImageBuffer ReferenceBlur(const TImageBuffer& image, double radius) {
             for (int x = 0; x < w; ++x) {
                 std::uint32_t acc = 32768;
                 for (int d = -n; d <= n; ++d)
-                    acc += static_cast<std::uint32_t>(k[100 + d] * line[static_cast<std::size_t>(std::clamp(x + d, 0, w - 1))]);
+                    acc += static_cast<std::uint32_t>(k[100 + d] *
+                                                      line[static_cast<std::size_t>(std::clamp(x + d, 0, w - 1))]);
                 at(x, y, c) = static_cast<std::uint8_t>(acc >> 16);
             }
         }
@@ -54,7 +55,8 @@ TImageBuffer ReferenceBlur(const TImageBuffer& image, double radius) {
             for (int y = 0; y < h; ++y) {
                 std::uint32_t acc = 32768;
                 for (int d = -n; d <= n; ++d)
-                    acc += static_cast<std::uint32_t>(k[100 + d] * line[static_cast<std::size_t>(std::clamp(y + d, 0, h - 1))]);
+                    acc += static_cast<std::uint32_t>(k[100 + d] *
+                                                      line[static_cast<std::size_t>(std::clamp(y + d, 0, h - 1))]);
                 at(x, y, c) = static_cast<std::uint8_t>(acc >> 16);
             }
         }
@@ -92,7 +94,7 @@ TEST(Blur, DotBecomesTheFiveByFivePatch) {
             const int dy = std::abs(y - 4), dx = std::abs(x - 4);
             const int want = dx <= 2 && dy <= 2 ? patch[dy][dx] : 0;
             EXPECT_EQ(image.RgbLine(y)[x], (TRGB{static_cast<std::uint8_t>(want), static_cast<std::uint8_t>(want),
-                                                   static_cast<std::uint8_t>(want)}))
+                                                 static_cast<std::uint8_t>(want)}))
                 << x << ',' << y;
         }
 }

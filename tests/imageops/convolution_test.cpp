@@ -31,7 +31,8 @@ TImageBuffer ReferenceFilter(const TImageBuffer& image, const TConvKernel& kerne
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
                         const int sx = std::clamp(x + dx, 0, w - 1), sy = std::clamp(y + dy, 0, h - 1);
-                        sum += static_cast<std::int64_t>(kernel.values[dy + 1][dx + 1]) * image.ScanLine(sy)[3 * sx + c];
+                        sum +=
+                            static_cast<std::int64_t>(kernel.values[dy + 1][dx + 1]) * image.ScanLine(sy)[3 * sx + c];
                     }
                 const std::int64_t q = std::llabs(sum) / divisor;
                 out.ScanLine(y)[3 * x + c] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(q, 0, 255));
@@ -62,13 +63,15 @@ TEST(ApplyFilter, EdgesOfADotLightTheDotAndItsNeighbours) {
     ApplyFilterPreset(image, 2);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(image.RgbLine(y)[x], Grey(std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 255 : 0)) << x << ',' << y;
+            EXPECT_EQ(image.RgbLine(y)[x], Grey(std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 255 : 0))
+                << x << ',' << y;
 }
 
 TEST(ApplyFilter, MatchesReferenceForAnyKernel) {
     std::mt19937_64 random64(5);
     const auto value = [&](std::int64_t range) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(random64() % static_cast<std::uint64_t>(2 * range + 1)) - range);
+        return static_cast<std::int32_t>(
+            static_cast<std::int64_t>(random64() % static_cast<std::uint64_t>(2 * range + 1)) - range);
     };
     struct Size {
         int w, h;

@@ -55,11 +55,16 @@ public:
             for (int j = M; j <= nc - M - 1; ++j) {
                 if (bli[i][j] != 1) continue;
                 bool candidate;
-                if (bli[i + 1][j] == 0) candidate = s[i + 1][j] - s[i - 1][j] > 0;
-                else if (bli[i][j + 1] == 0) candidate = s[i][j + 1] - s[i][j - 1] > 0;
-                else if (bli[i - 1][j] == 0) candidate = s[i + 1][j] - s[i - 1][j] < 0;
-                else if (bli[i][j - 1] == 0) candidate = s[i][j + 1] - s[i][j - 1] < 0;
-                else candidate = false;
+                if (bli[i + 1][j] == 0)
+                    candidate = s[i + 1][j] - s[i - 1][j] > 0;
+                else if (bli[i][j + 1] == 0)
+                    candidate = s[i][j + 1] - s[i][j - 1] > 0;
+                else if (bli[i - 1][j] == 0)
+                    candidate = s[i + 1][j] - s[i - 1][j] < 0;
+                else if (bli[i][j - 1] == 0)
+                    candidate = s[i][j + 1] - s[i][j - 1] < 0;
+                else
+                    candidate = false;
                 if (!candidate) continue;
                 float on = 0, off = 0;
                 int numOn = 0, numOff = 0;
@@ -193,8 +198,7 @@ TEST(EdgeDetectShenCastan, MatchesReferenceOnRandomImages) {
         const TImageBuffer source = c.square ? Square(c.w) : Noise(c.w, c.h, seed++);
         TImageBuffer image = source;
         EdgeDetectShenCastan(image, c.ratio, c.smooth, c.window, c.thin, c.hysteresis);
-        const TImageBuffer want =
-            ReferenceShenCastan(c.ratio, c.smooth, c.window, c.thin, c.hysteresis).Run(source);
+        const TImageBuffer want = ReferenceShenCastan(c.ratio, c.smooth, c.window, c.thin, c.hysteresis).Run(source);
         ASSERT_EQ(MaxDifference(image, want), 0) << c.w << 'x' << c.h << " window " << c.window;
     }
 }

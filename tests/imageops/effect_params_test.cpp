@@ -71,11 +71,12 @@ TEST(EffectParams, DefaultsRecordIs211BytesInTheFixedLayout) {
     ASSERT_EQ(bytes.size(), 211u);
     const auto u8 = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
     const auto i32 = [&](std::size_t at) {
-        return static_cast<std::int32_t>(u8(at) | u8(at + 1) << 8 | u8(at + 2) << 16 | static_cast<std::uint32_t>(u8(at + 3)) << 24);
+        return static_cast<std::int32_t>(u8(at) | u8(at + 1) << 8 | u8(at + 2) << 16 |
+                                         static_cast<std::uint32_t>(u8(at + 3)) << 24);
     };
     for (std::size_t at = 0; at < 44; ++at) EXPECT_EQ(u8(at), 0) << at;
     for (int k = 0; k < 9; ++k) EXPECT_EQ(i32(44 + 4 * k), k == 4 ? 1 : 0) << k;  // centre weight
-    EXPECT_EQ(i32(80), 0);                                                           // divisor
+    EXPECT_EQ(i32(80), 0);                                                        // divisor
     for (std::size_t at : {87u, 88u, 89u, 93u, 94u, 95u, 112u, 113u, 114u}) EXPECT_EQ(u8(at), 255) << at;
     EXPECT_EQ(i32(104), 150);
     EXPECT_EQ(i32(108), 150);
@@ -201,7 +202,8 @@ TEST(KernelFile, RoundTripAndForeignFiles) {
     EXPECT_TRUE(LoadKernelFile(dir / "k.flt", kernel));
     EXPECT_EQ(kernel, emboss);
 
-    for (const std::string& foreign : {std::string("\x01\x03\x04", 3) + bytes.substr(3), bytes.substr(0, 42), std::string()}) {
+    for (const std::string& foreign :
+         {std::string("\x01\x03\x04", 3) + bytes.substr(3), bytes.substr(0, 42), std::string()}) {
         WriteFile(dir / "bad.flt", foreign);
         TConvKernel unchanged = kPresetKernels[7].kernel;
         EXPECT_FALSE(LoadKernelFile(dir / "bad.flt", unchanged));

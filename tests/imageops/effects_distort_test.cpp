@@ -28,8 +28,10 @@ TImageBuffer ReferenceWave(const TImageBuffer& image, int amplitude, int wavelen
     const double pi = std::acos(-1.0);
     const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
     double xs = 1, ys = 1;
-    if (w >= h) ys = (w / 2.0) / (h / 2.0);
-    else xs = (h / 2.0) / (w / 2.0);
+    if (w >= h)
+        ys = (w / 2.0) / (h / 2.0);
+    else
+        xs = (h / 2.0) / (w / 2.0);
     const auto pixel = [&](int x, int yFromBottom, int c) {
         return static_cast<double>(image.ScanLine(h - 1 - yFromBottom)[3 * x + c]);
     };
@@ -138,10 +140,10 @@ TEST(Wave, MatchesReferenceOnRandomImages) {
         bool reflective;
     };
     unsigned seed = 1;
-    for (const Case& c : {Case{1, 1, 10, 10, 0, false}, Case{1, 7, 3, 2, 90, false}, Case{7, 1, 3, 2, 45, true},
-                          Case{2, 2, 1, 1, 0, true}, Case{33, 21, 10, 10, 0, false}, Case{21, 33, 5, 3, 200, true},
-                          Case{40, 40, -7, 4, 359, false}, Case{25, 19, kMax, 7, 0, false},
-                          Case{19, 25, kMin, kMax, kMin, true}}) {
+    for (const Case& c :
+         {Case{1, 1, 10, 10, 0, false}, Case{1, 7, 3, 2, 90, false}, Case{7, 1, 3, 2, 45, true},
+          Case{2, 2, 1, 1, 0, true}, Case{33, 21, 10, 10, 0, false}, Case{21, 33, 5, 3, 200, true},
+          Case{40, 40, -7, 4, 359, false}, Case{25, 19, kMax, 7, 0, false}, Case{19, 25, kMin, kMax, kMin, true}}) {
         const TImageBuffer source = Noise(c.w, c.h, seed++);
         TImageBuffer image = source;
         Wave(image, c.amplitude, c.wavelength, c.phase, c.reflective);
@@ -155,7 +157,8 @@ TEST(Wave, RowsCountFromTheBottom) {
     // both axes: the centre takes the pixel one column right and one row up.
     TImageBuffer image(5, 5, TPixelFormat::pf24RGB);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) image.RgbLine(y)[x] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0};
+        for (int x = 0; x < 5; ++x)
+            image.RgbLine(y)[x] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0};
     Wave(image, 1, 10, 90, false);
     EXPECT_EQ(image.RgbLine(2)[2], (TRGB{3, 1, 0}));
 }

@@ -39,7 +39,10 @@ std::vector<Operation> Operations() {
         {"Edges", [](TImageBuffer& i) { ApplyFilterPreset(i, 2); }},
         {"ShenCastan", [](TImageBuffer& i) { EdgeDetectShenCastan(i, 0.99, 0.9, 7, 0, true); }},
         {"RedEyes", [](TImageBuffer& i) { RemoveRedEyes(i); }},
-        {"BumpMap", [](TImageBuffer& i) { BumpMapping(i, 30, 20, 80, 60, 30, TRGB{200, 255, 90}); }},
+        {"BumpMap",
+         [](TImageBuffer& i) {
+             BumpMapping(i, 30, 20, 80, 60, 30, TRGB{200, 255, 90});
+         }},
         {"Lens", [](TImageBuffer& i) { Lens(i, 60, 50, 90, 70, 1.7); }},
         {"Wave", [](TImageBuffer& i) { Wave(i, 10, 10, 30, false); }},
     };
@@ -84,8 +87,14 @@ TEST(FiltersAndEffects, DegenerateSizesAndExtremeParameters) {
         {"ShenCastan window", [](TImageBuffer& i) { EdgeDetectShenCastan(i, 0.99, 0.9, 32767, 3, true); }},
         {"ShenCastan odd", [](TImageBuffer& i) { EdgeDetectShenCastan(i, 1e300, -1.0, kMin, kMin, false); }},
         {"ShenCastan b=1", [](TImageBuffer& i) { EdgeDetectShenCastan(i, -5, 1.0, 7, kMax, true); }},
-        {"BumpMap max", [](TImageBuffer& i) { BumpMapping(i, kMin, kMax, 1, -1, kMax, TRGB{255, 0, 255}); }},
-        {"BumpMap min", [](TImageBuffer& i) { BumpMapping(i, kMax, kMin, kMin, kMax, kMin, TRGB{0, 0, 0}); }},
+        {"BumpMap max",
+         [](TImageBuffer& i) {
+             BumpMapping(i, kMin, kMax, 1, -1, kMax, TRGB{255, 0, 255});
+         }},
+        {"BumpMap min",
+         [](TImageBuffer& i) {
+             BumpMapping(i, kMax, kMin, kMin, kMax, kMin, TRGB{0, 0, 0});
+         }},
         {"Lens 32767", [](TImageBuffer& i) { Lens(i, 0, 0, 32767, 32767, 1.7); }},
         {"Lens max", [](TImageBuffer& i) { Lens(i, kMax, kMin, kMax, kMax, -1e308); }},
         {"Lens centre", [](TImageBuffer& i) { Lens(i, 2, 2, 4, 4, 32767.0 / 10 + 1); }},
