@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "imageops/colour.h"
+#include "imageops/convolution.h"
+#include "imageops/effect_params.h"
 #include "imageops/geometry.h"
 #include "imageops/image_buffer.h"
 #include "imageops/row_bands.h"
@@ -46,6 +48,19 @@ public:
     void Flip(TFlipDir direction);
 
     // Neighbourhood filters and effects.
+
+    // The effect filters' values; the after view's record is the one presets store.
+    TEffectParams EffectParams;
+    void Blur(double radius);
+    void Sharpen(int intensity, int neighbourhood);
+    void ApplyFilter(const TConvKernel& kernel);
+    void ApplyFilterPreset(int index);
+    // Leaves a pf1g image.
+    void EdgeDetectShenCastan(double ratio, double smooth, int windowSize, int thinFactor, bool hysteresis);
+    void RemoveRedEyes();
+    void BumpMapping(int lightX, int lightY, int width, int height, int intensity, TRGB colour);
+    void Lens(int centreX, int centreY, int width, int height, double refraction);
+    void Wave(int amplitude, int wavelength, int phase, bool reflective);
 
 private:
     TImageView& m_view;
