@@ -44,7 +44,11 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     w.SaveFilterForm = m_owned->saveFilterForm.get();
 
     w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->exec(); });
-    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer&) { output->exec(); });
+    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer& preview) {
+        output->SetPreviewImage(preview);
+        output->exec();
+    });
+    w.OutputForm->SetOptionsOpener([options = w.ConfigForm] { options->exec(); });
 }
 
 WindowSet::~WindowSet() {

@@ -37,6 +37,10 @@ public:
         folderTitles.append(title);
         return folder;
     }
+    QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial) override {
+        folderInitials.append(initial);
+        return ChooseFolder(parent, title);
+    }
 
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     QStringList imageFiles;
@@ -47,6 +51,7 @@ public:
     QList<Shown> messages;
     QList<app::FileDialogRequest> requests;
     QStringList folderTitles;
+    QStringList folderInitials;
 };
 
 // A configuration folder with the Default preset the main window needs to start fully, and
