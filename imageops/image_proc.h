@@ -2,6 +2,10 @@
 
 #include <functional>
 
+#include "imageops/colour.h"
+#include "imageops/convolution.h"
+#include "imageops/effect_params.h"
+#include "imageops/geometry.h"
 #include "imageops/image_buffer.h"
 #include "imageops/row_bands.h"
 
@@ -30,8 +34,33 @@ public:
     }
 
     // Colour, tone and geometry operations.
+    void AdjustRGB(int red, int green, int blue);
+    void Contrast(double amount);
+    void AdjustHSL(int hue, int saturation, int lightness);
+    void GammaCorrect(double gamma, TChannelSet channels);
+    void ConvertToGray();
+    void Negative();
+    void AutoEqualize();
+    void Crop(int x1, int y1, int x2, int y2);
+    void Resample(int width, int height, TResampleFilter filter);
+    // background -1: the view's Background colour.
+    void Rotate(double angle, bool antialias, TAntialiasMode mode, TColor background);
+    void Flip(TFlipDir direction);
 
     // Neighbourhood filters and effects.
+
+    // The effect filters' values; the after view's record is the one presets store.
+    TEffectParams EffectParams;
+    void Blur(double radius);
+    void Sharpen(int intensity, int neighbourhood);
+    void ApplyFilter(const TConvKernel& kernel);
+    void ApplyFilterPreset(int index);
+    // Leaves a pf1g image.
+    void EdgeDetectShenCastan(double ratio, double smooth, int windowSize, int thinFactor, bool hysteresis);
+    void RemoveRedEyes();
+    void BumpMapping(int lightX, int lightY, int width, int height, int intensity, TRGB colour);
+    void Lens(int centreX, int centreY, int width, int height, double refraction);
+    void Wave(int amplitude, int wavelength, int phase, bool reflective);
 
 private:
     TImageView& m_view;

@@ -48,11 +48,15 @@ void TImageView::LayersMove(int index, int newIndex) {
         if (m_layers[static_cast<std::size_t>(i)].get() == current) m_current = i;
 }
 
-TImageBuffer TImageView::DisplayBitmap(const TLayer& layer) const {
-    TImageBuffer bitmap = ToRgb24(layer.bitmap);
-    if (layer.GetWidth() != bitmap.Width() || layer.GetHeight() != bitmap.Height())
-        Resample(bitmap, layer.GetWidth(), layer.GetHeight(), ZoomFilter);
-    return bitmap;
+const TImageBuffer& TImageView::DisplayBitmap(const TLayer& layer, TImageBuffer& scratch) const {
+    const TImageBuffer& bitmap = layer.bitmap;
+    if (bitmap.PixelFormat() == TPixelFormat::pf24RGB && layer.GetWidth() == bitmap.Width() &&
+        layer.GetHeight() == bitmap.Height())
+        return bitmap;
+    scratch = ToRgb24(bitmap);
+    if (layer.GetWidth() != scratch.Width() || layer.GetHeight() != scratch.Height())
+        Resample(scratch, layer.GetWidth(), layer.GetHeight(), ZoomFilter);
+    return scratch;
 }
 
 void TImageView::LayersMerge(int first, int second, bool removeUpper) {
@@ -62,8 +66,9 @@ void TImageView::LayersMerge(int first, int second, bool removeUpper) {
     const TLayer& upperLayer = GetLayer(upper);
     if (lower == upper) return;
 
-    const TImageBuffer l = DisplayBitmap(lowerLayer);
-    const TImageBuffer u = DisplayBitmap(upperLayer);
+    TImageBuffer lScratch, uScratch;
+    const TImageBuffer& l = DisplayBitmap(lowerLayer, lScratch);
+    const TImageBuffer& u = DisplayBitmap(upperLayer, uScratch);
     const TImageBuffer* la = l.AlphaChannel();
     const TImageBuffer* ua = u.AlphaChannel();
     const int lo = lowerLayer.opacity;
@@ -149,7 +154,8 @@ void TImageView::LayersMergeAll() {
 
     for (const auto& layer : m_layers) {
         if (!layer->visible || layer->bitmap.Empty()) continue;
-        const TImageBuffer bitmap = DisplayBitmap(*layer);
+        TImageBuffer scratch;
+        const TImageBuffer& bitmap = DisplayBitmap(*layer, scratch);
         const TImageBuffer* alpha = EnableAlphaChannel ? bitmap.AlphaChannel() : nullptr;
         const bool copy = layer->opacity >= 255 && alpha == nullptr;
         const long long left = layer->x + mx;

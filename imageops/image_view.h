@@ -59,8 +59,9 @@ public:
     void SetEnableAlphaChannel(bool enable) { EnableAlphaChannel = enable; }
 
 private:
-    // The layer's bitmap as 24-bit colour at its display size.
-    TImageBuffer DisplayBitmap(const TLayer& layer) const;
+    // The layer's bitmap as 24-bit colour at its display size: the bitmap itself when it
+    // already is, else a converted copy made in scratch.
+    const TImageBuffer& DisplayBitmap(const TLayer& layer, TImageBuffer& scratch) const;
 
     std::vector<std::unique_ptr<TLayer>> m_layers;
     int m_current = 0;

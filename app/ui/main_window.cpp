@@ -5,13 +5,15 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QToolButton>
-#include <filesystem>
-#include <fstream>
 
 #include "app/ini_file.h"
 #include "app/project_dir.h"
 #include "app/ui/about_form.h"
 #include "app/ui/prompt.h"
+#include "filters/chain_applier.h"
+#include "filters/effects_preset_part.h"
+#include "filters/qt_text_raster.h"
+#include "filters/watermark_preset_part.h"
 #include "filters/ui/filter_list_panel.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "preview/ui/image_file_loader.h"
@@ -31,7 +33,10 @@ QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), m_textRaster(std::make_unique<filters::QtTextRaster>()),
+      m_watermark(std::make_unique<filters::WatermarkSettings>(m_textRaster->Families())),
+      m_applyChain([this](imageops::TImageView& view) { ApplyFilterChain(view); }) {
     setObjectName("Form1");
     setWindowTitle("Kelvane Photerra");
     auto* central = new QWidget(this);
@@ -110,9 +115,16 @@ void TForm1::FormCreate() {
     }
 }
 
+// The Default preset's effect record is the after view's: the one the effect dialogs edit
+// and every run copies.
 void TForm1::LoadDefaultPreset() {
-    const std::string path = m_projectDir->ConfigFolder() + "Filters/Default.filter";
-    if (!std::ifstream(path, std::ios::binary)) throw FileError("Cannot open file " + path);
+    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
+    filters::WatermarkPresetPart watermark(*m_watermark);
+    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
+    filters::ChainSettings chain;
+    store.Load(store.DefaultPresetFile(), chain);
+    m_filterList->SetEntries(chain.list);
+    m_params = chain.params;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -127,9 +139,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormClose() { SaveDefaultPreset(); }
 
+// A missing Filters folder is created, so the chain is never lost on exit.
 void TForm1::SaveDefaultPreset() {
-    // A missing Filters folder is created so the chain is never lost on exit.
-    std::filesystem::create_directories(m_projectDir->ConfigFolder() + "Filters");
+    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
+    filters::WatermarkPresetPart watermark(*m_watermark);
+    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
+    store.Save(store.DefaultPresetFile(), {m_filterList->Entries(), m_params});
 }
 
 void TForm1::FormDestroy() {
@@ -171,6 +186,11 @@ void TForm1::RefreshAfterView() {
     }
     after.ImageChanged();
     m_filterList->RefreshCountLabel();
+}
+
+void TForm1::ApplyFilterChain(imageops::TImageView& view) {
+    const filters::FilterList list = m_filterList->Entries();
+    filters::ApplyChain(view, {list, m_params, *m_watermark, *m_textRaster});
 }
 
 void TForm1::ListView1DblClick() {

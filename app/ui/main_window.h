@@ -2,6 +2,9 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
+
+#include "filters/filter_params.h"
 
 namespace imageops {
 class TImageBuffer;
@@ -12,7 +15,9 @@ class ImageListPanel;
 }
 namespace filters {
 class FilterListPanel;
-}
+class TextRaster;
+class WatermarkSettings;
+}  // namespace filters
 namespace preview {
 class PreviewPanel;
 }
@@ -29,8 +34,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Where the windows built elsewhere plug in. Until a chain applier is set a refresh
-    // applies nothing; without an opener the viewer and the output window do not open.
+    // Where the windows built elsewhere plug in. The chain applier starts as ApplyFilterChain;
+    // without an opener the viewer and the output window do not open.
     using ChainApplier = std::function<void(imageops::TImageView& after)>;
     void SetChainApplier(ChainApplier apply) { m_applyChain = std::move(apply); }
     void SetViewerOpener(std::function<void()> open) { m_openViewer = std::move(open); }
@@ -50,6 +55,15 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
+    // The filter chain of the list, the parameter set and the watermark settings applied to
+    // a view, with the view's own effect record.
+    void ApplyFilterChain(imageops::TImageView& view);
+    // The program-wide filter parameter set, and the watermark settings that the watermark
+    // window edits; presets load and save both.
+    filters::FilterParams& Params() { return m_params; }
+    filters::WatermarkSettings& Watermark() { return *m_watermark; }
+    const filters::TextRaster& Raster() const { return *m_textRaster; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -67,6 +81,9 @@ private:
     imagelist::ImageListPanel* m_imageList = nullptr;
     filters::FilterListPanel* m_filterList = nullptr;
     preview::PreviewPanel* m_previews = nullptr;
+    filters::FilterParams m_params;
+    std::unique_ptr<filters::TextRaster> m_textRaster;
+    std::unique_ptr<filters::WatermarkSettings> m_watermark;
     ChainApplier m_applyChain;
     std::function<void()> m_openViewer;
     std::function<void(const imageops::TImageBuffer&)> m_openOutput;

@@ -61,6 +61,24 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     root->addLayout(column, 1);
 }
 
+FilterList FilterListPanel::Entries() const {
+    FilterList list;
+    for (int i = 0; i < m_listView2->count(); ++i) {
+        const QListWidgetItem* item = m_listView2->item(i);
+        list.Append(item->text().toStdString(), item->checkState() == Qt::Checked);
+    }
+    return list;
+}
+
+void FilterListPanel::SetEntries(const FilterList& list) {
+    m_listView2->clear();
+    for (const FilterEntry& entry : list.Entries()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), m_listView2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 int FilterListPanel::TickedCount() const {
     int ticked = 0;
     for (int i = 0; i < m_listView2->count(); ++i)

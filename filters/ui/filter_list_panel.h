@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "filters/filter_list.h"
+
 class QLabel;
 class QListWidget;
 
@@ -16,6 +18,10 @@ public:
     explicit FilterListPanel(QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_listView2; }
+    // The entries as the list shows them: captions and ticks, top to bottom.
+    FilterList Entries() const;
+    // Replaces every entry, each with a tick box.
+    void SetEntries(const FilterList& list);
     int TickedCount() const;
     // "<n> Filter Selected" after the ticked entries.
     void RefreshCountLabel();

@@ -1,0 +1,13 @@
+#include "filters/watermark_preset_part.h"
+
+#include <memory>
+
+namespace filters {
+
+std::function<void()> WatermarkPresetPart::Read(const PresetFiles& files) {
+    auto read = std::make_shared<WatermarkSettings>(m_live);
+    read->Load(files.config);
+    return [this, read] { m_live = std::move(*read); };
+}
+
+}  // namespace filters

@@ -1,0 +1,132 @@
+#include "filters/watermark_settings.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/ini_file.h"
+#include "app/text_convert.h"
+
+namespace filters {
+namespace {
+
+// An INI value holds one line: line breaks are stored as "\n" and a backslash as "\\".
+// Other backslash pairs read back as they stand.
+std::string EncodeText(const std::string& text) {
+    std::string stored;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            stored += "\\\\";
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            stored += "\\n";
+        } else {
+            stored += c;
+        }
+    }
+    return stored;
+}
+
+std::string DecodeText(const std::string& stored) {
+    std::string text;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\\' && i + 1 < stored.size() && (stored[i + 1] == '\\' || stored[i + 1] == 'n')) {
+            text += stored[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            text += stored[i];
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+WatermarkSettings::WatermarkSettings(std::vector<std::string> fontNames, PictureReader reader)
+    : m_fontNames(std::move(fontNames)), m_reader(std::move(reader)), m_picture(BuiltInLogo()) {}
+
+std::string WatermarkSettings::FontFace() const {
+    if (fontName < 0 || fontName >= static_cast<int>(m_fontNames.size())) return {};
+    return m_fontNames[static_cast<std::size_t>(fontName)];
+}
+
+bool WatermarkSettings::LoadPicture(const std::filesystem::path& file) {
+    std::optional<imageops::TImageBuffer> picture = m_reader ? m_reader(file) : std::nullopt;
+    if (!picture || picture->Empty()) return false;
+    m_picture = std::move(*picture);
+    if (!m_picture.HasAlphaChannel()) m_picture.GetAlphaChannel();
+    return true;
+}
+
+void WatermarkSettings::Save(const std::filesystem::path& file) {
+    m_settingsPath = file;
+    app::IniFile ini(file);
+    // The hidden "Add Watermark to Image" box, always checked; written, never read.
+    ini.WriteInteger("Other", "WaterMark", 1);
+    ini.WriteInteger("Position", "Position", position);
+    ini.WriteInteger("Position", "Single", single ? 1 : 0);
+    ini.WriteInteger("Position", "X", app::StrToInt(xStep));
+    ini.WriteInteger("Position", "Y", app::StrToInt(yStep));
+    ini.WriteBool("Text", "Enabled", textEnabled);
+    ini.WriteString("Text", "Text", EncodeText(text));
+    ini.WriteInteger("Text", "FontName", fontName);
+    ini.WriteInteger("Text", "FontSize", app::StrToInt(fontSize));
+    ini.WriteInteger("Text", "FontStyle", FontStyle());
+    ini.WriteInteger("Text", "FontAlign", fontAlign);
+    ini.WriteInteger("Text", "FontColor", fontColor);
+    ini.WriteInteger("Text", "Opacity", textOpacity);
+    ini.WriteBool("Image", "Enabled", imageEnabled);
+    ini.WriteString("Image", "FileName", imageFileName);
+    ini.WriteInteger("Image", "Size", imageSize);
+    ini.WriteInteger("Image", "Position", imagePosition);
+    ini.WriteInteger("Image", "Opacity", imageOpacity);
+    ini.WriteBool("Frame", "Enabled", frameEnabled);
+    ini.WriteInteger("Frame", "BorderSize", app::StrToInt(borderSize));
+    ini.WriteInteger("Frame", "BorderColor", borderColor);
+    ini.WriteInteger("Frame", "Background", frameBackground);
+    ini.WriteInteger("Frame", "Opacity", frameOpacity);
+}
+
+void WatermarkSettings::Load(const std::filesystem::path& file) {
+    m_settingsPath = file;
+    const app::IniFile ini(file);
+    const auto read = [&](const char* section, const char* key) { return ini.ReadInteger(section, key, 0); };
+
+    if (const int v = read("Position", "Position"); v >= 0 && v <= 8) position = v;
+    single = read("Position", "Single") != 0;
+    xStep = std::to_string(read("Position", "X"));
+    yStep = std::to_string(read("Position", "Y"));
+
+    textEnabled = read("Text", "Enabled") != 0;
+    text = DecodeText(ini.ReadString("Text", "Text", "0"));
+    const int face = read("Text", "FontName");
+    fontName = face >= 0 && face < static_cast<int>(m_fontNames.size()) ? face : -1;
+    // The size field takes the position of its up/down control, which stops at 0..100.
+    fontSize = std::to_string(std::clamp(read("Text", "FontSize"), 0, 100));
+    if (const int style = read("Text", "FontStyle"); style >= 0 && style <= 7) {
+        bold = (style & 1) != 0;
+        italic = (style & 2) != 0;
+        underline = (style & 4) != 0;
+    }
+    // Once an alignment button is down one always stays down, so 0 changes nothing.
+    if (const int align = read("Text", "FontAlign"); align >= 1 && align <= 3) fontAlign = align;
+    fontColor = read("Text", "FontColor");
+    textOpacity = std::clamp(read("Text", "Opacity"), 0, 100);
+
+    imageEnabled = read("Image", "Enabled") != 0;
+    imageFileName = ini.ReadString("Image", "FileName", "0");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(imageFileName, error)) LoadPicture(imageFileName);
+    imageSize = std::clamp(read("Image", "Size"), 10, 300);
+    const int side = read("Image", "Position");
+    imagePosition = side >= 0 && side <= 3 ? side : -1;
+    imageOpacity = std::clamp(read("Image", "Opacity"), 0, 100);
+
+    frameEnabled = read("Frame", "Enabled") != 0;
+    borderSize = ini.ReadString("Frame", "BorderSize", "0");
+    borderColor = read("Frame", "BorderColor");
+    frameBackground = read("Frame", "Background");
+    frameOpacity = std::clamp(read("Frame", "Opacity"), 0, 100);
+}
+
+}  // namespace filters

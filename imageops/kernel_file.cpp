@@ -1,0 +1,43 @@
+#include "imageops/kernel_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "app/atomic_write.h"
+#include "app/ini_file.h"
+#include "imageops/le_bytes.h"
+
+namespace imageops {
+namespace {
+
+constexpr unsigned char kHeader[3] = {1, 3, 3};
+constexpr std::size_t kFileSize = 3 + 10 * 4;
+
+}  // namespace
+
+bool LoadKernelFile(const std::filesystem::path& path, TConvKernel& kernel) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw app::FileError("Cannot open file " + path.string());
+    unsigned char bytes[kFileSize];
+    in.read(reinterpret_cast<char*>(bytes), kFileSize);
+    if (static_cast<std::size_t>(in.gcount()) < kFileSize || !std::equal(kHeader, kHeader + 3, bytes)) return false;
+    const unsigned char* p = bytes + 3;
+    for (auto& row : kernel.values)
+        for (std::int32_t& v : row) {
+            v = GetInt32(p);
+            p += 4;
+        }
+    kernel.divisor = GetInt32(p);
+    return true;
+}
+
+void SaveKernelFile(const std::filesystem::path& path, const TConvKernel& kernel) {
+    std::string bytes(reinterpret_cast<const char*>(kHeader), 3);
+    for (const auto& row : kernel.values)
+        for (std::int32_t v : row) PutInt32(bytes, v);
+    PutInt32(bytes, kernel.divisor);
+    if (!app::WriteFileAtomically(path, bytes)) throw app::FileError("Cannot create file " + path.string());
+}
+
+}  // namespace imageops

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imageops/pixel_types.h"
+
+namespace imageops {
+
+// n div d truncating toward zero, as a multiply and a shift: exact for every |n| < 2^31 and
+// every d != 0.
+class TruncatingDivider {
+public:
+    explicit TruncatingDivider(int divisor);
+    int Divide(int n) const {
+        const std::uint64_t magnitude =
+            n < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
+        const auto quotient = static_cast<int>((magnitude * m_multiplier) >> m_shift);
+        return (n < 0) != m_negative ? -quotient : quotient;
+    }
+
+private:
+    std::uint64_t m_multiplier;
+    int m_shift;
+    bool m_negative;
+};
+
+// Which source samples make up each destination sample along one axis, and how.
+struct ResamplePlan {
+    struct Tap {
+        int index;   // source sample, already reflected and clamped into range
+        int weight;  // kernel value × 256, rounded
+    };
+    // Kernel filters and averaging: value = ClampByte(Σ weight × v div Σ weight), truncating.
+    // Taps of destination i are taps[first[i]] .. taps[first[i + 1] - 1].
+    std::vector<int> first;
+    std::vector<Tap> taps;
+    std::vector<int> weightSum;
+    std::vector<TruncatingDivider> dividers;  // by weightSum; unused where it is 0
+    // Sums can exceed 32 bits (averaging millions of samples): accumulate in 64 bits.
+    bool wideSums = false;
+
+    // rfFastLinear enlarging: value = v(i0) + (v(i1) - v(i0)) × f div 131072.
+    bool interpolates = false;
+    struct Step {
+        int i0, i1, f;
+    };
+    std::vector<Step> steps;
+
+    int Size() const { return interpolates ? static_cast<int>(steps.size()) : static_cast<int>(weightSum.size()); }
+    // The smallest and largest source index destinations begin..end-1 read.
+    void SourceRange(int begin, int end, int& low, int& high) const;
+};
+
+// Whether the filter is one of the kernel filters (rfTriangle..rfMitchell, rfNearest, rfLinear).
+bool IsKernelFilter(TResampleFilter filter);
+
+// Plan for a kernel filter from source size to destination size (both >= 1).
+ResamplePlan KernelPlan(TResampleFilter filter, int source, int destination);
+
+// Plan for rfFastLinear; horizontal plans nudge the end of an averaged run by 1e-10.
+ResamplePlan FastLinearPlan(int source, int destination, bool horizontal);
+
+}  // namespace imageops
