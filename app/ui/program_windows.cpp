@@ -6,6 +6,7 @@
 #include "filters/ui/mark_form.h"
 #include "filters/ui/save_filter_form.h"
 #include "imageops/image_buffer.h"
+#include "output/batch_engine.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
@@ -49,6 +50,10 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
         output->exec();
     });
     w.OutputForm->SetOptionsOpener([options = w.ConfigForm] { options->exec(); });
+    w.OutputForm->SetJobSource([form = w.Form1](output::BatchJob& job) {
+        job.sources = form->ImageEntries();
+        job.chain = form->ChainSnapshot();
+    });
 }
 
 WindowSet::~WindowSet() {
