@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "filters/filter_params.h"
 
@@ -20,6 +22,9 @@ class WatermarkSettings;
 }  // namespace filters
 namespace preview {
 class PreviewPanel;
+}
+namespace output {
+struct BatchChain;
 }
 
 namespace app {
@@ -65,6 +70,12 @@ public:
     filters::FilterParams& Params() { return m_params; }
     filters::WatermarkSettings& Watermark() { return *m_watermark; }
     const filters::TextRaster& Raster() const { return *m_textRaster; }
+
+    // The image list's entries, top to bottom.
+    const std::vector<std::string>& ImageEntries() const;
+    // What a run applies to every file, taken now: the list's ticks, the parameter set, the
+    // after view's effect record and the watermark settings.
+    output::BatchChain ChainSnapshot();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

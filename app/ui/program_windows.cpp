@@ -7,6 +7,7 @@
 #include "filters/ui/mark_form.h"
 #include "filters/ui/save_filter_form.h"
 #include "imageops/image_buffer.h"
+#include "output/batch_engine.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
@@ -48,7 +49,15 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     m_owned->viewerHost = std::make_unique<MainWindowViewerHost>(*w.Form1);
     w.ViewForm->SetHost(m_owned->viewerHost.get());
     w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->Open(); });
-    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer&) { output->exec(); });
+    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer& preview) {
+        output->SetPreviewImage(preview);
+        output->exec();
+    });
+    w.OutputForm->SetOptionsOpener([options = w.ConfigForm] { options->exec(); });
+    w.OutputForm->SetJobSource([form = w.Form1](output::BatchJob& job) {
+        job.sources = form->ImageEntries();
+        job.chain = form->ChainSnapshot();
+    });
 }
 
 WindowSet::~WindowSet() {
