@@ -9,6 +9,7 @@
 #include "app/ini_file.h"
 #include "app/project_dir.h"
 #include "app/ui/about_form.h"
+#include "app/ui/help_menu.h"
 #include "app/ui/prompt.h"
 #include "filters/chain_applier.h"
 #include "filters/effects_preset_part.h"
@@ -16,6 +17,7 @@
 #include "filters/watermark_preset_part.h"
 #include "filters/ui/filter_list_panel.h"
 #include "imagelist/ui/image_list_panel.h"
+#include "output/batch_engine.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/image_view_widget.h"
 #include "preview/ui/preview_panel.h"
@@ -94,7 +96,7 @@ void TForm1::BuildMenus() {
     filterMenu->addSeparator();
     add(filterMenu, "LoadFilter1", "Load Filter...");
     add(filterMenu, "SaveFilter1", "Save Filter...");
-    menuBar()->addMenu("Help")->setObjectName("Help1");
+    BuildHelpMenu(*this, *menuBar()->addMenu("Help"));
 }
 
 void TForm1::FormCreate() {
@@ -191,6 +193,13 @@ void TForm1::RefreshAfterView() {
 void TForm1::ApplyFilterChain(imageops::TImageView& view) {
     const filters::FilterList list = m_filterList->Entries();
     filters::ApplyChain(view, {list, m_params, *m_watermark, *m_textRaster});
+}
+
+const std::vector<std::string>& TForm1::ImageEntries() const { return m_imageList->Images().Entries(); }
+
+output::BatchChain TForm1::ChainSnapshot() {
+    return {m_filterList->Entries(), m_params, m_previews->After().View().Proc().EffectParams, *m_watermark,
+            m_textRaster.get()};
 }
 
 void TForm1::ListView1DblClick() {

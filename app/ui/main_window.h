@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "filters/filter_params.h"
 
@@ -20,6 +22,9 @@ class WatermarkSettings;
 }  // namespace filters
 namespace preview {
 class PreviewPanel;
+}
+namespace output {
+struct BatchChain;
 }
 
 namespace app {
@@ -55,6 +60,8 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
+    imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
+    preview::PreviewPanel& PreviewSide() const { return *m_previews; }
     // The filter chain of the list, the parameter set and the watermark settings applied to
     // a view, with the view's own effect record.
     void ApplyFilterChain(imageops::TImageView& view);
@@ -63,6 +70,12 @@ public:
     filters::FilterParams& Params() { return m_params; }
     filters::WatermarkSettings& Watermark() { return *m_watermark; }
     const filters::TextRaster& Raster() const { return *m_textRaster; }
+
+    // The image list's entries, top to bottom.
+    const std::vector<std::string>& ImageEntries() const;
+    // What a run applies to every file, taken now: the list's ticks, the parameter set, the
+    // after view's effect record and the watermark settings.
+    output::BatchChain ChainSnapshot();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -32,7 +32,11 @@ public:
     }
 
     QString ChooseFolder(QWidget* parent, const QString& title) override {
-        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+        return ChooseFolderFrom(parent, title, QString());
+    }
+
+    QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial) override {
+        return QFileDialog::getExistingDirectory(parent, title, initial, QFileDialog::ShowDirsOnly);
     }
 
 private:
@@ -56,6 +60,9 @@ QStringList Prompter::OpenImageFiles(QWidget*) { return {}; }
 QString Prompter::OpenFile(QWidget*, const FileDialogRequest&) { return {}; }
 QString Prompter::SaveFile(QWidget*, const FileDialogRequest&) { return {}; }
 QString Prompter::ChooseFolder(QWidget*, const QString&) { return {}; }
+QString Prompter::ChooseFolderFrom(QWidget* parent, const QString& title, const QString&) {
+    return ChooseFolder(parent, title);
+}
 
 Prompter& CurrentPrompter() {
     static MessageBoxPrompter real;

@@ -27,6 +27,9 @@ public:
     // The dialog asks before it replaces an existing file.
     virtual QString SaveFile(QWidget* parent, const FileDialogRequest& request);
     virtual QString ChooseFolder(QWidget* parent, const QString& title);
+    // The folder browser opened at initial; a prompter that does not care where it opens
+    // answers through ChooseFolder.
+    virtual QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial);
 };
 
 // The prompter in use: real message boxes unless a test installed another.

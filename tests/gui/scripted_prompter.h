@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/project_dir.h"
@@ -22,7 +23,8 @@ public:
     QMessageBox::StandardButton Message(QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) override {
         messages.append({title, text, icon, buttons});
-        return answer;
+        if (onMessage) onMessage();
+        return answers.isEmpty() ? answer : answers.takeFirst();
     }
     QStringList OpenImageFiles(QWidget*) override { return imageFiles; }
     QString OpenFile(QWidget*, const app::FileDialogRequest& request) override {
@@ -37,8 +39,14 @@ public:
         folderTitles.append(title);
         return folder;
     }
+    QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial) override {
+        folderInitials.append(initial);
+        return ChooseFolder(parent, title);
+    }
 
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QList<QMessageBox::StandardButton> answers;  // given first, one per message, before `answer`
+    std::function<void()> onMessage;             // runs while a message is shown
     QStringList imageFiles;
     QString openFile;
     QString saveFile;
@@ -47,6 +55,7 @@ public:
     QList<Shown> messages;
     QList<app::FileDialogRequest> requests;
     QStringList folderTitles;
+    QStringList folderInitials;
 };
 
 // A configuration folder with the Default preset the main window needs to start fully, and
