@@ -14,9 +14,9 @@
 #include "app/startup.h"
 #include "cli/cli_config.h"
 #include "cli/cli_options.h"
-#include "filters/effects_preset_part.h"
+#include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
-#include "filters/watermark_preset_part.h"
+#include "filters/watermark_preset_sections.h"
 #include "imageops/row_bands.h"
 #include "output/batch_engine.h"
 
