@@ -43,4 +43,9 @@ void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& o
                    {"RenameNumStart", std::to_string(options.startNumber)}});
 }
 
+RunOptions& ProgramRunOptions() {
+    static RunOptions options;
+    return options;
+}
+
 }  // namespace app

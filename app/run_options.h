@@ -32,4 +32,8 @@ RunOptions LoadRunOptions(const std::filesystem::path& configIni);
 // Writes the six keys in one rewrite of the file; throws FileError when it cannot.
 void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& options);
 
+// The options in force, one instance for the whole program: the Options dialog loads and
+// stores them, a run reads them.
+RunOptions& ProgramRunOptions();
+
 }  // namespace app

@@ -22,11 +22,14 @@ bool IsProject1(const std::filesystem::path& programPath) {
 
 }  // namespace
 
+std::string ConfigFolderFor(const std::filesystem::path& programPath) {
+    if (IsProject1(programPath)) return WithTrailingSeparator(programPath.parent_path().string());
+    return WithTrailingSeparator(SpecialFolderPath(SpecialFolder::LocalAppData) + kCompanyFolder);
+}
+
 void InitialiseFolders(const std::filesystem::path& programPath) {
-    std::string candidate = SpecialFolderPath(SpecialFolder::LocalAppData) + kCompanyFolder;
-    if (IsProject1(programPath)) candidate = WithTrailingSeparator(programPath.parent_path().string());
     TProjectDir& folders = ProjectDir();
-    folders.SetConfigFolder(candidate);
+    folders.SetConfigFolder(ConfigFolderFor(programPath));
 
     IniFile config(folders.ConfigFolder() + "Config.ini");
     std::string output = config.ReadString("Other", "ImageDir", "0");

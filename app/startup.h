@@ -11,6 +11,9 @@ namespace app {
 // [Other] ImageDir of Config.ini when that names an existing folder, else the documents
 // folder's Kelvane/Photerra; the value used is written back.
 void InitialiseFolders(const std::filesystem::path& programPath);
+// The configuration folder InitialiseFolders chooses, with its trailing separator, without
+// creating or writing anything.
+std::string ConfigFolderFor(const std::filesystem::path& programPath);
 
 // The folder of bundled data (Default preset, pictures): PHOTERRA_DATA_DIR when set, then the
 // installed share folder beside the program, then the source tree's data folder.

@@ -6,8 +6,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QToolButton>
-#include <filesystem>
-#include <fstream>
 
 #include "app/ini_file.h"
 #include "app/project_dir.h"
@@ -15,9 +13,14 @@
 #include "app/ui/help_menu.h"
 #include "app/ui/prompt.h"
 #include "app/ui/program_windows.h"
+#include "filters/chain_applier.h"
+#include "filters/effects_preset_record.h"
+#include "filters/qt_text_raster.h"
+#include "filters/watermark_preset_sections.h"
 #include "filters/ui/filter_list_panel.h"
 #include "filters/ui/settings_dispatch.h"
 #include "imagelist/ui/image_list_panel.h"
+#include "output/batch_engine.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/image_view_widget.h"
 #include "preview/ui/preview_panel.h"
@@ -35,7 +38,10 @@ QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), m_textRaster(std::make_unique<filters::QtTextRaster>()),
+      m_watermark(std::make_unique<filters::WatermarkSettings>(m_textRaster->Families())),
+      m_applyChain([this](imageops::TImageView& view) { ApplyFilterChain(view); }) {
     setObjectName("Form1");
     setWindowTitle("Kelvane Photerra");
     auto* central = new QWidget(this);
@@ -116,9 +122,16 @@ void TForm1::FormCreate() {
     }
 }
 
+// The Default preset's effect record is the after view's: the one the effect dialogs edit
+// and every run copies.
 void TForm1::LoadDefaultPreset() {
-    const std::string path = m_projectDir->ConfigFolder() + "Filters/Default.filter";
-    if (!std::ifstream(path, std::ios::binary)) throw FileError("Cannot open file " + path);
+    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
+    filters::WatermarkPresetPart watermark(*m_watermark);
+    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
+    filters::ChainSettings chain;
+    store.Load(store.DefaultPresetFile(), chain);
+    m_filterList->SetEntries(chain.list);
+    m_params = chain.params;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -133,9 +146,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormClose() { SaveDefaultPreset(); }
 
+// A missing Filters folder is created, so the chain is never lost on exit.
 void TForm1::SaveDefaultPreset() {
-    // A missing Filters folder is created so the chain is never lost on exit.
-    std::filesystem::create_directories(m_projectDir->ConfigFolder() + "Filters");
+    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
+    filters::WatermarkPresetPart watermark(*m_watermark);
+    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
+    store.Save(store.DefaultPresetFile(), {m_filterList->Entries(), m_params});
 }
 
 void TForm1::FormDestroy() {
@@ -188,6 +204,18 @@ void TForm1::SpeedButton11Click() {
     const filters::SettingsOutcome outcome = filters::OpenFilterSettings(caption, targets);
     if (outcome.tick) m_filterList->TickQuietly(*current);
     if (outcome.refresh) RefreshAfterView();
+}
+
+void TForm1::ApplyFilterChain(imageops::TImageView& view) {
+    const filters::FilterList list = m_filterList->Entries();
+    filters::ApplyChain(view, {list, m_params, *m_watermark, *m_textRaster});
+}
+
+const std::vector<std::string>& TForm1::ImageEntries() const { return m_imageList->Images().Entries(); }
+
+output::BatchChain TForm1::ChainSnapshot() {
+    return {m_filterList->Entries(), m_params, m_previews->After().View().Proc().EffectParams, *m_watermark,
+            m_textRaster.get()};
 }
 
 void TForm1::ListView1DblClick() {

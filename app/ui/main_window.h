@@ -2,6 +2,9 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "filters/filter_params.h"
 
@@ -14,9 +17,14 @@ class ImageListPanel;
 }
 namespace filters {
 class FilterListPanel;
-}
+class TextRaster;
+class WatermarkSettings;
+}  // namespace filters
 namespace preview {
 class PreviewPanel;
+}
+namespace output {
+struct BatchChain;
 }
 
 namespace app {
@@ -31,8 +39,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Where the windows built elsewhere plug in. Until a chain applier is set a refresh
-    // applies nothing; without an opener the viewer and the output window do not open.
+    // Where the windows built elsewhere plug in. The chain applier starts as ApplyFilterChain;
+    // without an opener the viewer and the output window do not open.
     using ChainApplier = std::function<void(imageops::TImageView& after)>;
     void SetChainApplier(ChainApplier apply) { m_applyChain = std::move(apply); }
     void SetViewerOpener(std::function<void()> open) { m_openViewer = std::move(open); }
@@ -52,14 +60,26 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
-    // The program's filter parameter set: what the settings dialogs edit and the chain reads.
-    filters::FilterParams& Params() { return m_params; }
     // Settings on the current filter-list entry: opens its dialog and, on OK, stores the
     // values, ticks the entry and refreshes the after view.
     void SpeedButton11Click();
 
     imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
     preview::PreviewPanel& PreviewSide() const { return *m_previews; }
+    // The filter chain of the list, the parameter set and the watermark settings applied to
+    // a view, with the view's own effect record.
+    void ApplyFilterChain(imageops::TImageView& view);
+    // The program-wide filter parameter set, and the watermark settings that the watermark
+    // window edits; presets load and save both.
+    filters::FilterParams& Params() { return m_params; }
+    filters::WatermarkSettings& Watermark() { return *m_watermark; }
+    const filters::TextRaster& Raster() const { return *m_textRaster; }
+
+    // The image list's entries, top to bottom.
+    const std::vector<std::string>& ImageEntries() const;
+    // What a run applies to every file, taken now: the list's ticks, the parameter set, the
+    // after view's effect record and the watermark settings.
+    output::BatchChain ChainSnapshot();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +98,8 @@ private:
     imagelist::ImageListPanel* m_imageList = nullptr;
     filters::FilterListPanel* m_filterList = nullptr;
     preview::PreviewPanel* m_previews = nullptr;
+    std::unique_ptr<filters::TextRaster> m_textRaster;
+    std::unique_ptr<filters::WatermarkSettings> m_watermark;
     ChainApplier m_applyChain;
     std::function<void()> m_openViewer;
     std::function<void(const imageops::TImageBuffer&)> m_openOutput;

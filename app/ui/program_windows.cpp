@@ -5,10 +5,9 @@
 #include "app/ui/main_window_viewer_host.h"
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/mark_form.h"
-#include "filters/qt_text_raster.h"
 #include "filters/ui/save_filter_form.h"
-#include "filters/watermark_settings.h"
 #include "imageops/image_buffer.h"
+#include "output/batch_engine.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
@@ -20,8 +19,6 @@ ProgramWindows& Windows() {
 }
 
 struct WindowSet::Owned {
-    filters::QtTextRaster textRaster;
-    std::unique_ptr<filters::WatermarkSettings> watermark;
     std::unique_ptr<output::TOutputForm> outputForm;
     std::unique_ptr<filters::TMarkForm> markForm;
     std::unique_ptr<TForm1> form1;
@@ -36,11 +33,12 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     ProgramWindows& w = Windows();
     m_owned->outputForm = std::make_unique<output::TOutputForm>();
     w.OutputForm = m_owned->outputForm.get();
-    m_owned->watermark = std::make_unique<filters::WatermarkSettings>(m_owned->textRaster.Families());
-    m_owned->markForm = std::make_unique<filters::TMarkForm>(*m_owned->watermark, m_owned->textRaster);
-    w.MarkForm = m_owned->markForm.get();
     m_owned->form1 = std::make_unique<TForm1>();
     w.Form1 = m_owned->form1.get();
+    // The watermark window edits the settings the main window keeps (and its start-up filled
+    // from the Default preset); it has no owner.
+    m_owned->markForm = std::make_unique<filters::TMarkForm>(w.Form1->Watermark(), w.Form1->Raster());
+    w.MarkForm = m_owned->markForm.get();
     m_owned->viewForm = std::make_unique<preview::TViewForm>(w.Form1);
     w.ViewForm = m_owned->viewForm.get();
     m_owned->configForm = std::make_unique<TConfigForm>(w.Form1);
@@ -53,17 +51,26 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     m_owned->viewerHost = std::make_unique<MainWindowViewerHost>(*w.Form1);
     w.ViewForm->SetHost(m_owned->viewerHost.get());
     w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->Open(); });
-    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer&) { output->exec(); });
+    w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer& preview) {
+        output->SetPreviewImage(preview);
+        output->exec();
+    });
+    w.OutputForm->SetOptionsOpener([options = w.ConfigForm] { options->exec(); });
+    w.OutputForm->SetJobSource([form = w.Form1](output::BatchJob& job) {
+        job.sources = form->ImageEntries();
+        job.chain = form->ChainSnapshot();
+    });
 }
 
 WindowSet::~WindowSet() {
-    // Children of the main window go first, then the main window, then the two ownerless ones.
+    // Children of the main window go first, then the watermark window (it edits settings the
+    // main window keeps), the main window and the output window.
     m_owned->saveFilterForm.reset();
     m_owned->loadFilterForm.reset();
     m_owned->configForm.reset();
     m_owned->viewForm.reset();
-    m_owned->form1.reset();
     m_owned->markForm.reset();
+    m_owned->form1.reset();
     m_owned->outputForm.reset();
     Windows() = ProgramWindows{};
 }

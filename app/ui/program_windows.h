@@ -33,8 +33,8 @@ struct ProgramWindows {
 
 ProgramWindows& Windows();
 
-// Creates the windows in start-up order: the output and watermark windows first (the main
-// window's creation already fills the watermark settings), then the main window and the
+// Creates the windows: the output window, the main window (whose creation fills the watermark
+// settings it keeps from the Default preset), the watermark window on those settings, and the
 // rest. Destroys them in reverse order.
 class WindowSet {
 public:

@@ -34,7 +34,11 @@ public:
     }
 
     QString ChooseFolder(QWidget* parent, const QString& title) override {
-        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+        return ChooseFolderFrom(parent, title, QString());
+    }
+
+    QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial) override {
+        return QFileDialog::getExistingDirectory(parent, title, initial, QFileDialog::ShowDirsOnly);
     }
 
     std::optional<QColor> ChooseColour(QWidget* parent, const QColor& initial) override {
@@ -79,6 +83,9 @@ QString Prompter::SaveFile(QWidget*, const FileDialogRequest&) { return {}; }
 QString Prompter::ChooseFolder(QWidget*, const QString&) { return {}; }
 std::optional<QColor> Prompter::ChooseColour(QWidget*, const QColor&) { return std::nullopt; }
 std::optional<FontChoice> Prompter::ChooseFont(QWidget*, const FontChoice&) { return std::nullopt; }
+QString Prompter::ChooseFolderFrom(QWidget* parent, const QString& title, const QString&) {
+    return ChooseFolder(parent, title);
+}
 
 Prompter& CurrentPrompter() {
     static MessageBoxPrompter real;

@@ -43,6 +43,9 @@ public:
     // nullopt when the dialog is cancelled.
     virtual std::optional<QColor> ChooseColour(QWidget* parent, const QColor& initial);
     virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial);
+    // The folder browser opened at initial; a prompter that does not care where it opens
+    // answers through ChooseFolder.
+    virtual QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial);
 };
 
 // The prompter in use: real message boxes unless a test installed another.

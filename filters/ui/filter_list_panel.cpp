@@ -71,6 +71,26 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     connect(moves.bottom, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveToBottom); });
 }
 
+FilterList FilterListPanel::Entries() const {
+    FilterList list;
+    for (int i = 0; i < m_listView2->count(); ++i) {
+        const QListWidgetItem* item = m_listView2->item(i);
+        list.Append(item->text().toStdString(), item->checkState() == Qt::Checked);
+    }
+    return list;
+}
+
+void FilterListPanel::SetEntries(const FilterList& list) {
+    // No change report: whoever replaces the entries refreshes the after view when it wants.
+    const QSignalBlocker blocker(m_listView2);
+    m_listView2->clear();
+    for (const FilterEntry& entry : list.Entries()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), m_listView2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 int FilterListPanel::TickedCount() const {
     int ticked = 0;
     for (int i = 0; i < m_listView2->count(); ++i)
@@ -80,28 +100,6 @@ int FilterListPanel::TickedCount() const {
 
 void FilterListPanel::RefreshCountLabel() {
     m_label3->setText(QStringLiteral("%1 Filter Selected").arg(TickedCount()));
-}
-
-FilterList FilterListPanel::Entries() const {
-    FilterList entries;
-    for (int i = 0; i < m_listView2->count(); ++i) {
-        const QListWidgetItem* item = m_listView2->item(i);
-        entries.Append(item->text().toStdString(), item->checkState() == Qt::Checked);
-    }
-    return entries;
-}
-
-void FilterListPanel::SetEntries(const FilterList& entries) {
-    {
-        const QSignalBlocker blocker(m_listView2);
-        m_listView2->clear();
-        for (const FilterEntry& entry : entries.Entries()) {
-            auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), m_listView2);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(entry.ticked ? Qt::Checked : Qt::Unchecked);
-        }
-    }
-    ListView2Change();
 }
 
 std::optional<int> FilterListPanel::Current() const {

@@ -21,13 +21,14 @@ public:
 
     QListWidget* List() const { return m_listView2; }
     QToolButton* SettingsButton() const { return m_speedButton11; }
+    // The entries as the list shows them: captions and ticks, top to bottom.
+    FilterList Entries() const;
+    // Replaces every entry, each with a tick box.
+    void SetEntries(const FilterList& list);
     int TickedCount() const;
     // "<n> Filter Selected" after the ticked entries.
     void RefreshCountLabel();
 
-    // The entries as the list shows them, and a new set of entries (a preset load).
-    FilterList Entries() const;
-    void SetEntries(const FilterList& entries);
     // The selected entry's index, if any.
     std::optional<int> Current() const;
     // Ticks an entry without a change report: the caller refreshes the after view itself.

@@ -1,10 +1,309 @@
 #include "output/ui/output_form.h"
 
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <system_error>
+
+#include "app/ini_file.h"
+#include "app/project_dir.h"
+#include "app/special_folders.h"
+#include "app/text_convert.h"
+#include "app/ui/prompt.h"
+#include "output/format_catalogue.h"
+#include "output/ui/format_settings_dialog.h"
+#include "output/ui/message_log_page.h"
+#include "preview/ui/image_view_widget.h"
+
 namespace output {
+namespace {
+
+std::filesystem::path ConfigIni() { return app::ProjectDir().ConfigFolder() + "Config.ini"; }
+std::filesystem::path FormatDat() { return app::ProjectDir().ConfigFolder() + "Format.dat"; }
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A green disc with a white arrow: the run that the button starts.
+QIcon StartIcon() {
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(30, 100, 60), 1.5));
+    painter.setBrush(QColor(56, 160, 96));
+    painter.drawEllipse(QRectF(2, 2, 32, 32));
+    QPainterPath arrow;
+    arrow.moveTo(14, 10);
+    arrow.lineTo(26, 18);
+    arrow.lineTo(14, 26);
+    arrow.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(arrow);
+    return QIcon(pixmap);
+}
+
+QToolButton* FolderButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& tip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    return button;
+}
+
+}  // namespace
 
 TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     setObjectName("OutputForm");
     setWindowTitle("Output Settings");
+
+    m_pageControl1 = new QTabWidget(this);
+    m_pageControl1->setObjectName("PageControl1");
+    auto* options = new QWidget(m_pageControl1);
+    options->setObjectName("TabSheet1");
+    auto* formats = new QGroupBox("Choose the output formats:", options);
+    m_listView1 = new QTreeWidget(formats);
+    m_listView1->setObjectName("ListView1");
+    m_listView1->setHeaderLabels({"Formate", "Explain", "Settings"});
+    m_listView1->setRootIsDecorated(false);
+    m_listView1->setUniformRowHeights(true);
+    m_listView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView1->setItemsExpandable(false);
+    QHeaderView* header = m_listView1->header();
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->resizeSection(0, 150);
+    header->resizeSection(1, 200);
+    header->resizeSection(2, 50);
+    m_listView1->setMinimumWidth(150 + 200 + 50 + 24);
+    m_speedButton1 = new QToolButton(formats);
+    m_speedButton1->setObjectName("SpeedButton1");
+    m_speedButton1->setText("Settings");
+    m_speedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_speedButton1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_speedButton1->setIconSize(QSize(24, 24));
+    m_speedButton1->setFixedWidth(76);
+    auto* mark = new QLabel("* Have Settings", formats);
+    mark->setObjectName("Label1");
+    mark->setAlignment(Qt::AlignCenter);
+    // Holds the preview image and owns the format settings; never shown.
+    m_imageView1 = new preview::ImageViewWidget(options);
+    m_imageView1->setObjectName("ImageView1");
+    m_imageView1->setFixedSize(105, 105);
+    m_imageView1->setVisible(false);
+    m_io = std::make_unique<TImageIO>(m_imageView1->View());
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_speedButton1, 0, Qt::AlignHCenter);
+    side->addWidget(mark);
+    side->addStretch();
+    auto* formatsLayout = new QHBoxLayout(formats);
+    formatsLayout->addWidget(m_listView1, 1);
+    formatsLayout->addLayout(side);
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(formats);
+    m_pageControl1->addTab(options, "Output Options");
+    m_logPage = new MessageLogPage(m_pageControl1);
+    m_pageControl1->addTab(m_logPage, "Message Log");
+
+    auto* folderGroup = new QGroupBox("Output Folder:", this);
+    m_edit1 = new QLineEdit(folderGroup);
+    m_edit1->setObjectName("Edit1");
+    m_speedButton13 = FolderButton(folderGroup, "SpeedButton13", QStyle::SP_DirOpenIcon, "Choose the output folder");
+    m_speedButton9 = FolderButton(folderGroup, "SpeedButton9", QStyle::SP_DirLinkIcon, "Open the output folder");
+    auto* folderLayout = new QHBoxLayout(folderGroup);
+    folderLayout->addWidget(m_edit1, 1);
+    folderLayout->addWidget(m_speedButton13);
+    folderLayout->addWidget(m_speedButton9);
+
+    m_button5 = new QPushButton("Options", this);
+    m_button5->setObjectName("Button5");
+    m_button1 = new QPushButton(this);
+    m_button1->setObjectName("Button1");
+    m_button1->setFixedSize(177, 46);
+    m_button1->setIcon(StartIcon());
+    m_button1->setIconSize(QSize(36, 36));
+    m_closeButton = new QPushButton("Close", this);
+    m_closeButton->setObjectName("Button2");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_button5, 0, Qt::AlignVCenter);
+    buttons->addStretch();
+    buttons->addWidget(m_button1);
+    buttons->addStretch();
+    buttons->addWidget(m_closeButton, 0, Qt::AlignVCenter);
+
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(m_pageControl1, 1);
+    root->addWidget(folderGroup);
+    root->addLayout(buttons);
+
+    connect(m_speedButton1, &QToolButton::clicked, this, &TOutputForm::SpeedButton1Click);
+    connect(m_listView1, &QTreeWidget::itemDoubleClicked, this, &TOutputForm::SpeedButton1Click);
+    connect(m_speedButton13, &QToolButton::clicked, this, &TOutputForm::SpeedButton13Click);
+    connect(m_speedButton9, &QToolButton::clicked, this, &TOutputForm::SpeedButton9Click);
+    connect(m_logPage, &MessageLogPage::OpenFolderClicked, this, &TOutputForm::SpeedButton9Click);
+    connect(m_button5, &QPushButton::clicked, this, &TOutputForm::Button5Click);
+    connect(m_button1, &QPushButton::clicked, this, &TOutputForm::Button1Click);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    setFixedSize(QSize(560, 470).expandedTo(sizeHint()));
+    FormCreate();
+}
+
+TOutputForm::~TOutputForm() = default;
+
+void TOutputForm::FormCreate() {
+    for (const FormatRow& row : kFormatRows)
+        m_listView1->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{Text(row.Code()), Text(row.Description()), Text(row.SettingsMark())}));
+    // Each step is reported on its own, so one fault does not leave the others undone.
+    const auto step = [this](const auto& run) {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            app::ShowException(this, QString::fromStdString(error.what()));
+        }
+    };
+    step([this] { SetupOutputFolder(); });
+    step([this] { SelectRow(app::StrToInt(app::IniFile(ConfigIni()).ReadString("Config", "Format", "0"))); });
+    step([this] {
+        // The first start has no settings yet: the defaults hold, with nothing to report.
+        std::error_code error;
+        if (std::filesystem::exists(FormatDat(), error)) LoadFormatFile(FormatDat(), m_io->Params);
+    });
+}
+
+void TOutputForm::SetupOutputFolder() {
+    const std::string stored = app::IniFile(ConfigIni()).ReadString("Config", "ImageDir", "0");
+    std::error_code error;
+    if (!std::filesystem::is_directory(stored, error))
+        app::ProjectDir().SetOutputFolder(app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra");
+    m_edit1->setText(QString::fromStdString(app::ProjectDir().OutputFolder()));
+}
+
+void TOutputForm::SelectRow(int row) {
+    m_listView1->clearSelection();
+    if (QTreeWidgetItem* item = m_listView1->topLevelItem(row)) {
+        m_listView1->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+int TOutputForm::SelectedRow() const {
+    const QList<QTreeWidgetItem*> selected = m_listView1->selectedItems();
+    return selected.isEmpty() ? -1 : m_listView1->indexOfTopLevelItem(selected.front());
+}
+
+void TOutputForm::SetPreviewImage(const imageops::TImageBuffer& image) { m_imageView1->SetImage(image); }
+
+void TOutputForm::SetDesktopShell(DesktopShell* shell) { m_logPage->SetDesktopShell(shell); }
+
+void TOutputForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TOutputForm::FormShow() {
+    m_pageControl1->setCurrentIndex(0);
+    m_listView1->setFocus();
+}
+
+void TOutputForm::done(int result) {
+    // A run goes on inside the start button's handler: the window stays until it has ended.
+    if (m_running) return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TOutputForm::FormClose() {
+    try {
+        StoreFormatRow(false);
+        SaveFormatFile(FormatDat(), m_io->Params);
+    } catch (const std::exception& error) {
+        app::ShowException(this, QString::fromStdString(error.what()));
+    }
+    m_logPage->Clear();
+    m_imageView1->SetImage(imageops::TImageBuffer());
+}
+
+void TOutputForm::StoreFormatRow(bool withFolder) {
+    std::vector<std::pair<std::string, std::string>> keys{{"Format", std::to_string(SelectedRow())}};
+    if (withFolder) keys.emplace_back("ImageDir", app::ProjectDir().OutputFolder());
+    app::IniFile(ConfigIni()).WriteStrings("Config", keys);
+}
+
+void TOutputForm::SpeedButton1Click() {
+    const FormatRow* row = FindFormatRow(SelectedRow());
+    if (!row || row->page == SettingsPage::None) return;
+    TFormatSettingsDialog dialog(row->page, m_io->Params, m_imageView1->Image(), this);
+    if (dialog.exec() == QDialog::Accepted) m_io->Params = dialog.Values();
+}
+
+void TOutputForm::SpeedButton13Click() {
+    const QString chosen = app::CurrentPrompter().ChooseFolderFrom(this, "Please choose directory", m_edit1->text());
+    if (chosen.isEmpty()) return;
+    try {
+        app::ProjectDir().SetOutputFolder(chosen.toStdString());
+        app::IniFile(ConfigIni()).WriteString("Other", "ImageDir", app::ProjectDir().OutputFolder());
+    } catch (const std::exception& error) {
+        app::ShowException(this, QString::fromStdString(error.what()));
+        return;
+    }
+    m_edit1->setText(QString::fromStdString(app::WithTrailingSeparator(chosen.toStdString())));
+}
+
+void TOutputForm::SpeedButton9Click() { m_logPage->OpenFolder(m_edit1->text().toStdString()); }
+
+void TOutputForm::Button5Click() {
+    if (m_openOptions) m_openOptions();
+}
+
+void TOutputForm::Button1Click() {
+    const std::filesystem::path folder = m_edit1->text().toStdString();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        app::CurrentPrompter().Message(this, "Note", "The output folder does not exist", QMessageBox::Warning,
+                                       QMessageBox::Ok);
+        return;
+    }
+    try {
+        StoreFormatRow(true);
+    } catch (const std::exception& failure) {
+        app::ShowException(this, QString::fromStdString(failure.what()));
+    }
+    if (m_running) {
+        // Stopping: the button stays off until the current file's step has ended, so no
+        // second run can start inside this one.
+        m_runFlag = false;
+        m_button1->setText("Process Now !");
+        m_button1->setEnabled(false);
+        return;
+    }
+    StartRun(folder);
+}
+
+void TOutputForm::SetRunning(bool running) {
+    m_running = running;
+    m_runFlag = running;
+    m_button1->setText(running ? "Cancel" : "Process Now !");
+    m_button1->setEnabled(true);
+    // While files are being written, nothing that changes the run's inputs or its log.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_closeButton, m_button5, m_edit1, m_speedButton13,
+                                                            m_listView1, m_speedButton1})
+        control->setEnabled(!running);
+    m_logPage->SetCommandsEnabled(!running);
 }
 
 }  // namespace output

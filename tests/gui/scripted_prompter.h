@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/project_dir.h"
@@ -22,7 +23,8 @@ public:
     QMessageBox::StandardButton Message(QWidget*, const QString& title, const QString& text, QMessageBox::Icon icon,
                                         QMessageBox::StandardButtons buttons) override {
         messages.append({title, text, icon, buttons});
-        return answer;
+        if (onMessage) onMessage();
+        return answers.isEmpty() ? answer : answers.takeFirst();
     }
     QStringList OpenImageFiles(QWidget*) override { return imageFiles; }
     QString OpenFile(QWidget*, const app::FileDialogRequest& request) override {
@@ -45,8 +47,14 @@ public:
         fontStarts.append(initial);
         return font;
     }
+    QString ChooseFolderFrom(QWidget* parent, const QString& title, const QString& initial) override {
+        folderInitials.append(initial);
+        return ChooseFolder(parent, title);
+    }
 
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    QList<QMessageBox::StandardButton> answers;  // given first, one per message, before `answer`
+    std::function<void()> onMessage;             // runs while a message is shown
     QStringList imageFiles;
     QString openFile;
     QString saveFile;
@@ -59,6 +67,7 @@ public:
     QStringList folderTitles;
     QList<QColor> colourStarts;
     QList<app::FontChoice> fontStarts;
+    QStringList folderInitials;
 };
 
 // A configuration folder with the Default preset the main window needs to start fully, and

@@ -113,6 +113,11 @@ private slots:
         Click(0);
         QTimer::singleShot(0, this, [&] {
             auto* view = viewer.findChild<preview::ImageViewWidget*>("ImageView1");
+            Button(viewer, "SpeedButton7")->click();  // Fix
+            const double fitted = view->Zoom();
+            Button(viewer, "SpeedButton8")->click();
+            QCOMPARE(view->Zoom(), fitted + 10);
+            QVERIFY(!view->AutoFit());
             Button(viewer, "SpeedButton6")->click();  // 1:1
             QCOMPARE(view->Zoom(), 100.0);
             Button(viewer, "SpeedButton9")->click();

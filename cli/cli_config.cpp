@@ -1,0 +1,80 @@
+#include "cli/cli_config.h"
+
+#include <system_error>
+
+#include "app/ini_file.h"
+#include "app/special_folders.h"
+#include "app/text_convert.h"
+#include "imagelist/folder_scan.h"
+#include "imagelist/list_file.h"
+
+namespace cli {
+namespace {
+
+bool IsFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
+    StoredSettings stored;
+    const std::filesystem::path configIni = configFolder / "Config.ini";
+    try {
+        stored.options = app::LoadRunOptions(configIni);
+        stored.formatRow = app::StrToInt(app::IniFile(configIni).ReadString("Config", "Format", "0"));
+    } catch (const app::ConvertError& error) {
+        throw SetupError(configIni.string() + ": " + error.what());
+    }
+
+    const std::filesystem::path formatDat = configFolder / "Format.dat";
+    if (IsFile(formatDat)) {
+        try {
+            output::LoadFormatFile(formatDat, stored.format);
+        } catch (const std::exception& error) {
+            stored.warnings.push_back(std::string(error.what()) + "; the default format settings are used");
+        }
+    }
+
+    const app::IniFile ini(configIni);
+    const std::string held = ini.ReadString("Other", "ImageDir", "0");
+    if (IsFolder(ini.ReadString("Config", "ImageDir", "0")) && IsFolder(held))
+        stored.outputFolder = held;
+    else
+        stored.outputFolder = app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra";
+    return stored;
+}
+
+std::filesystem::path FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
+                                 const std::string& name) {
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        throw SetupError("a preset is named, not given as a path: \"" + name + "\"");
+    const std::string file = name + ".filter";
+    for (const std::filesystem::path& folder : {configFolder / "Filters", dataFolder / "Filters"})
+        if (IsFile(folder / file)) return folder / file;
+    throw SetupError("no preset \"" + name + "\" in " + (configFolder / "Filters").string() + " nor in " +
+                     (dataFolder / "Filters").string());
+}
+
+std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders) {
+    std::vector<std::string> entries;
+    for (const std::string& input : inputs) {
+        if (IsFolder(input)) {
+            imagelist::ScanFolder(input, includeSubfolders, entries);
+        } else if (imagelist::LowerExtension(input) == ".mvsl") {
+            for (std::string& line : imagelist::LoadListFile(input))
+                if (!line.empty()) entries.push_back(std::move(line));
+        } else {
+            entries.push_back(input);
+        }
+    }
+    return entries;
+}
+
+}  // namespace cli

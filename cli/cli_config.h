@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/run_options.h"
+#include "output/io_params.h"
+
+namespace cli {
+
+// A configuration the run cannot start with; the message says why.
+class SetupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the window stored for its next run.
+struct StoredSettings {
+    app::RunOptions options;
+    int formatRow = 0;
+    output::TIOParams format;
+    std::filesystem::path outputFolder;
+    std::vector<std::string> warnings;  // what was not read and why, the defaults used instead
+};
+
+// Reads Config.ini and Format.dat of the configuration folder without writing either. A
+// missing file gives the defaults; a damaged Format.dat gives the defaults with a warning, as
+// the window goes on with them; a Config.ini number that does not convert throws SetupError.
+// The output folder is the one the window's next run would write to: [Other] ImageDir while
+// [Config] ImageDir still names an existing folder, else the documents folder's
+// Kelvane/Photerra.
+StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder);
+
+// The ".filter" file of a preset: in the configuration folder's Filters, else in the bundled
+// data's. Throws SetupError naming both places when neither has it.
+std::filesystem::path FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
+                                 const std::string& name);
+
+// The image list the inputs make, in order: a folder adds its images as Add Folder does, an
+// .mvsl file its lines, anything else is taken as an image file (one that is missing fails
+// in the run). Throws app::FileError for a list file that cannot be read.
+std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders);
+
+}  // namespace cli

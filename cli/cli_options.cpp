@@ -1,0 +1,162 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+#include "output/format_catalogue.h"
+
+namespace cli {
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+int WholeNumber(const std::string& option, const std::string& text, int low, int high) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
+        throw UsageError(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not \"" + text + "\"");
+    return value;
+}
+
+app::ExistingFilePolicy PolicyFromText(const std::string& text) {
+    if (text == "ask") return app::ExistingFilePolicy::Prompt;
+    if (text == "overwrite") return app::ExistingFilePolicy::Overwrite;
+    if (text == "skip") return app::ExistingFilePolicy::Skip;
+    throw UsageError("--policy is ask, overwrite or skip, not \"" + text + "\"");
+}
+
+}  // namespace
+
+int FormatRowFromText(const std::string& text) {
+    if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+        return WholeNumber("--format", text, 0, static_cast<int>(output::kFormatRows.size()) - 1);
+    const std::string code = Lower(text);
+    for (std::size_t row = 1; row < output::kFormatRows.size(); ++row)
+        if (Lower(std::string(output::kFormatRows[row].Code())) == code) return static_cast<int>(row);
+    throw UsageError("--format: no output format has the code \"" + text + "\" (see --help)");
+}
+
+CliOptions ParseArguments(const std::vector<std::string>& arguments) {
+    CliOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        if (name == "--") {
+            options.inputs.insert(options.inputs.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                  arguments.end());
+            break;
+        }
+        if (name.size() < 2 || name[0] != '-') {
+            options.inputs.push_back(name);
+            continue;
+        }
+        std::optional<std::string> attached;
+        if (name.rfind("--", 0) == 0) {
+            if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+                attached = name.substr(equals + 1);
+                name.erase(equals);
+            }
+        } else if (name.rfind("-j", 0) == 0 && name.size() > 2) {
+            attached = name.substr(2);
+            name = "-j";
+        }
+        const auto value = [&]() -> std::string {
+            if (attached) return *attached;
+            if (i + 1 >= arguments.size()) throw UsageError(name + " needs a value");
+            return arguments[++i];
+        };
+        const auto flag = [&] {
+            if (attached) throw UsageError(name + " takes no value");
+        };
+        if (name == "-h" || name == "--help") {
+            flag();
+            options.help = true;
+        } else if (name == "--config") {
+            options.config = value();
+        } else if (name == "--preset") {
+            options.preset = value();
+            if (options.preset->empty()) throw UsageError("--preset needs a name");
+        } else if (name == "--out") {
+            options.out = value();
+            if (options.out->empty()) throw UsageError("--out needs a folder");
+        } else if (name == "--format") {
+            options.formatRow = FormatRowFromText(value());
+        } else if (name == "--policy") {
+            options.policy = PolicyFromText(value());
+        } else if (name == "--rename") {
+            options.rename = value();
+        } else if (name == "--digits") {
+            options.digits = WholeNumber(name, value(), 1, app::kMaxNumberWidthIndex + 1);
+        } else if (name == "--start") {
+            options.start = WholeNumber(name, value(), INT_MIN, INT_MAX);
+        } else if (name == "--subfolders") {
+            flag();
+            options.subfolders = true;
+        } else if (name == "-j" || name == "--jobs") {
+            options.jobs = WholeNumber("-j", value(), 1, 256);
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (!options.help && options.inputs.empty()) throw UsageError("no input given");
+    return options;
+}
+
+std::string HelpText() {
+    std::string rows;
+    for (std::size_t row = 0; row < output::kFormatRows.size(); ++row) {
+        const std::string number = std::to_string(row);
+        rows += "    " + std::string(3 - number.size(), ' ') + number + "  " +
+                std::string(output::kFormatRows[row].literal) + "\n";
+    }
+    return "Usage: photerra-cli [OPTIONS] INPUT...\n"
+           "\n"
+           "Converts images the way the Kelvane Photerra window would: every input goes through\n"
+           "the filter chain of a preset and is written into one output folder in one format.\n"
+           "\n"
+           "An INPUT is an image file, a folder (its images, as Add Folder takes them) or an\n"
+           "image-list file (.mvsl, one path per line). Files are processed in list order.\n"
+           "\n"
+           "By default everything comes from the configuration folder the window uses\n"
+           "(~/.local/share/Kelvane/Photerra/ or $XDG_DATA_HOME/Kelvane/Photerra/): the Default\n"
+           "preset (Filters/Default.filter and .Config), the run options and the selected format\n"
+           "row of Config.ini, the format settings of Format.dat and the window's output folder.\n"
+           "A preset missing there is taken from the installed data. The configuration folder is\n"
+           "only read, never written. Each option below overrides one stored value for this run:\n"
+           "\n"
+           "  --config DIR       the configuration folder to read\n"
+           "  --preset NAME      the preset NAME instead of Default\n"
+           "  --out DIR          the output folder (created when missing)\n"
+           "  --format ROW|CODE  the output format: a row number or a format code (png, jpg,\n"
+           "                     tif, ...; a code shared by two rows names the first):\n" +
+           rows +
+           "  --policy ask|overwrite|skip\n"
+           "                     what to do when an output file exists; ask needs a terminal\n"
+           "  --rename TEXT      name the outputs TEXT + a running number (+ the format's extension)\n"
+           "  --digits N         digits of the running number, 1 to 5\n"
+           "  --start N          the first running number (one number per input, skipped or not)\n"
+           "  --subfolders       a folder input takes the images of its subfolders too\n"
+           "  -j N, --jobs N     files in progress at once (default: the number of cores); the\n"
+           "                     files, names, statuses and their order are those of -j 1\n"
+           "  -h, --help         this text\n"
+           "\n"
+           "Output: a progress line on a terminal (standard error), and on standard output one\n"
+           "line per input, in list order: output name, source name and status, separated by\n"
+           "tabs. The status is Save, Overwrite, Skip (answered no), File Exists, Skip, or\n"
+           "Error: and the reason; a failed file does not stop the run. Ctrl-C stops the run\n"
+           "after the files in progress.\n"
+           "\n"
+           "When the stored policy asks and no terminal can answer, an existing output file is\n"
+           "left alone and its input fails; --policy ask without a terminal is refused.\n"
+           "\n"
+           "Exit status: 0 every input was written or skipped by the policy; 1 an input failed or\n"
+           "the run was stopped; 2 a usage error or a configuration the run cannot start with.\n";
+}
+
+}  // namespace cli

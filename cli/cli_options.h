@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/run_options.h"
+
+namespace cli {
+
+// A command line that cannot be run; the message says what is wrong with it.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the command line asks for. Every option left out keeps the value stored in the
+// configuration folder.
+struct CliOptions {
+    std::optional<std::filesystem::path> config;
+    std::optional<std::string> preset;
+    std::optional<std::filesystem::path> out;
+    std::optional<int> formatRow;  // 0..17
+    std::optional<app::ExistingFilePolicy> policy;
+    std::optional<std::string> rename;
+    std::optional<int> digits;  // 1..5
+    std::optional<int> start;
+    bool subfolders = false;
+    std::optional<int> jobs;  // 1 or more
+    bool help = false;
+    std::vector<std::string> inputs;
+};
+
+// The arguments after the program name. "--name value" and "--name=value" both work, "-j4"
+// and "-j 4" too; "--" ends the options. Throws UsageError.
+CliOptions ParseArguments(const std::vector<std::string>& arguments);
+
+// A catalogue row by number (0..17) or by format code, in any letter case ("png", "J2K");
+// a code shared by two rows names the first. Throws UsageError.
+int FormatRowFromText(const std::string& text);
+
+std::string HelpText();
+
+}  // namespace cli

@@ -1,0 +1,198 @@
+#include "cli/cli_run.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/startup.h"
+#include "cli/cli_config.h"
+#include "cli/cli_options.h"
+#include "filters/effects_preset_record.h"
+#include "filters/qt_text_raster.h"
+#include "filters/watermark_preset_sections.h"
+#include "imageops/row_bands.h"
+#include "output/batch_engine.h"
+
+namespace cli {
+namespace {
+
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;
+
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) {
+    g_interrupted = true;
+    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
+}
+
+void Say(const std::string& text) { std::cerr << "photerra-cli: " << text << '\n'; }
+
+// Qt notes a missing runtime folder, which a headless run never needs; the rest goes on to
+// Qt's own handler.
+QtMessageHandler g_qtHandler = nullptr;
+void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+    if (g_qtHandler) g_qtHandler(type, context, message);
+}
+
+// The one progress line on a terminal, cleared before anything else is printed.
+class ProgressLine {
+public:
+    explicit ProgressLine(int total) : m_total(total), m_shown(::isatty(STDERR_FILENO) == 1) {}
+    void Show(int done) {
+        if (!m_shown) return;
+        std::fprintf(stderr, "\r\033[K%d/%d files (%d%%)", done, m_total, m_total ? 100 * done / m_total : 100);
+        std::fflush(stderr);
+    }
+    void Clear() {
+        if (!m_shown) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    int m_total;
+    bool m_shown;
+};
+
+// The prompt policy's question, on the terminal; without one it cannot be answered.
+bool AskOverwrite(const std::filesystem::path& target, ProgressLine& progress) {
+    if (::isatty(STDIN_FILENO) != 1)
+        throw std::runtime_error(target.string() +
+                                 " exists and there is no terminal to ask whether to overwrite it "
+                                 "(use --policy overwrite or --policy skip)");
+    progress.Clear();
+    std::cerr << target.string() << output::kOverwriteQuestion << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+std::filesystem::path ProgramPath(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0) : self;
+}
+
+std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error))
+        throw SetupError("the output folder " + folder.string() + " does not exist and cannot be created");
+    return folder;
+}
+
+int Run(const CliOptions& cli, const std::filesystem::path& program) {
+    const std::filesystem::path config =
+        cli.config ? *cli.config : std::filesystem::path(app::ConfigFolderFor(program));
+    StoredSettings stored = LoadStoredSettings(config);
+    for (const std::string& warning : stored.warnings) Say(warning);
+
+    output::BatchJob job;
+    job.options = stored.options;
+    if (cli.policy) job.options.existingFilePolicy = *cli.policy;
+    if (cli.rename) {
+        job.options.renameSeries = true;
+        job.options.renameText = *cli.rename;
+    }
+    if (cli.digits) job.options.numberWidthIndex = *cli.digits - 1;
+    if (cli.start) job.options.startNumber = *cli.start;
+    if (cli.subfolders) job.options.includeSubfolders = true;
+    job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
+    job.format = stored.format;
+    if (cli.policy == app::ExistingFilePolicy::Prompt && ::isatty(STDIN_FILENO) != 1)
+        throw UsageError("--policy ask needs a terminal to answer on");
+
+    const filters::QtTextRaster raster;
+    const output::SerialTextRaster serialRaster(raster);
+    job.chain.watermark = filters::WatermarkSettings(raster.Families());
+    job.chain.raster = &serialRaster;
+    filters::EffectsPresetPart effects(job.chain.effects);
+    filters::WatermarkPresetPart watermark(job.chain.watermark);
+    const std::filesystem::path preset =
+        FindPreset(config, app::BundledDataFolder(program), cli.preset.value_or("Default"));
+    filters::ChainSettings chain;
+    try {
+        filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain);
+    } catch (const std::exception& error) {
+        throw SetupError("preset " + preset.string() + ": " + error.what());
+    }
+    job.chain.list = std::move(chain.list);
+    job.chain.params = chain.params;
+
+    job.outputFolder = ReadyOutputFolder(cli.out ? *cli.out : stored.outputFolder);
+    job.sources = CollectInputs(cli.inputs, job.options.includeSubfolders);
+    if (job.sources.empty()) {
+        Say("No files in the list");
+        return kAllDone;
+    }
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    job.workers = std::min(cli.jobs.value_or(cores), static_cast<int>(job.sources.size()));
+    // Cores left over by the files in progress go to the operations inside each file.
+    imageops::SetWorkerThreads(std::max(1, cores / job.workers));
+
+    ProgressLine progress(static_cast<int>(job.sources.size()));
+    int done = 0;
+    output::BatchCallbacks callbacks;
+    callbacks.rowStatus = [&](int, const output::LogRow& row) {
+        progress.Clear();
+        std::cout << row.outputName << '\t' << row.sourceName << '\t' << row.StatusText() << std::endl;
+        progress.Show(++done);
+    };
+    callbacks.askOverwrite = [&](const std::filesystem::path& target) { return AskOverwrite(target, progress); };
+    callbacks.cancelRequested = [] { return g_interrupted.load(); };
+    std::signal(SIGINT, OnInterrupt);
+    progress.Show(0);
+    const output::BatchSummary summary = output::RunBatch(job, callbacks);
+    progress.Clear();
+
+    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
+                       std::to_string(summary.failed) + " failed";
+    if (summary.cancelled) line += ", stopped with " + std::to_string(summary.notStarted) + " not started";
+    Say(line + " (output folder " + job.outputFolder.string() + ")");
+    return summary.failed > 0 || summary.cancelled ? kSomeFailed : kAllDone;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    CliOptions cli;
+    try {
+        cli = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        Say(std::string(error.what()) + " (see --help)");
+        return kUsage;
+    }
+    if (cli.help) {
+        std::cout << HelpText();
+        return kAllDone;
+    }
+
+    // Text for the watermark needs QtGui, never a display. Qt sees none of our arguments.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtHandler = qInstallMessageHandler(QuietQtNotes);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
+    try {
+        return Run(cli, ProgramPath(argv[0]));
+    } catch (const UsageError& error) {
+        Say(std::string(error.what()) + " (see --help)");
+        return kUsage;
+    } catch (const std::exception& error) {
+        Say(error.what());
+        return kUsage;
+    }
+}
+
+}  // namespace cli

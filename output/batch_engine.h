@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_options.h"
+#include "filters/filter_list.h"
+#include "filters/filter_params.h"
+#include "filters/text_raster.h"
+#include "filters/watermark_settings.h"
+#include "imageops/effect_params.h"
+#include "output/io_params.h"
+#include "output/message_log.h"
+
+namespace output {
+
+inline constexpr std::string_view kOverwriteQuestion = " already exits.\nDo you want to overwrite it?";
+inline constexpr std::string_view kOverwriteTitle = "Overwrite";
+
+// The chain every file of a run goes through: a snapshot taken when the run starts. Each
+// working view gets its own copy of the effect record, each file its own copy of the
+// watermark settings, so nothing of it is shared between files in progress.
+struct BatchChain {
+    filters::FilterList list;
+    filters::FilterParams params;
+    imageops::TEffectParams effects;
+    filters::WatermarkSettings watermark;
+    // Must allow Draw from several threads at once when the run has more than one worker;
+    // SerialTextRaster makes any raster so.
+    const filters::TextRaster* raster = nullptr;
+};
+
+struct BatchJob {
+    std::vector<std::string> sources;  // the image list, in order
+    std::filesystem::path outputFolder;
+    // The format catalogue row: its code names the written extension; row 0 (and a row
+    // outside the catalogue) keeps each source's own.
+    int formatRow = 0;
+    app::RunOptions options;
+    TIOParams format;  // replaces what each loaded file brought
+    BatchChain chain;
+    // Files in progress at once. 1 runs everything on the calling thread, between the event
+    // pumps, as the window needs; more gives the same files, names, statuses and order.
+    int workers = 1;
+};
+
+// How the run reaches its caller. Every call comes from the thread that called Run, in list
+// order; any member may be left empty.
+struct BatchCallbacks {
+    // A new log row, "Processing...", for entry index.
+    std::function<void(int index, const LogRow& row)> rowAdded;
+    // The row's final status (and for LogStatus::Error the reason), in list order.
+    std::function<void(int index, const LogRow& row)> rowStatus;
+    // 0..100: with one worker, of the operation under way on the current file (the chain's
+    // operations and the write, not the load); with several, of the files finished.
+    std::function<void(int percent)> progress;
+    // The prompt policy met an existing file: true overwrites it. Empty answers no.
+    std::function<bool(const std::filesystem::path& outputPath)> askOverwrite;
+    // Lets the caller's pending events run: after a row is added and after a file's step.
+    std::function<void()> pumpEvents;
+    // Asked after each entry: true ends the run there; files already in progress complete.
+    std::function<bool()> cancelRequested;
+};
+
+struct BatchSummary {
+    int written = 0;     // "Save" and "Overwrite"
+    int skipped = 0;     // "Skip" and "File Exists, Skip"
+    int failed = 0;      // "Error: ..."
+    int notStarted = 0;  // entries a cancel left out
+    bool cancelled = false;
+};
+
+// Runs the job. A source that cannot be read or a target that cannot be written gives its
+// row an error and the run goes on; Run itself throws only for a job it cannot start (an
+// output folder that does not exist).
+BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks);
+
+// The full path a run writes an output name to. A folder typed without a trailing separator
+// still names the folder, not a prefix of the file name.
+std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& outputName);
+
+// Lets a raster that is not safe for concurrent use serve several workers: one Draw at a time.
+class SerialTextRaster final : public filters::TextRaster {
+public:
+    explicit SerialTextRaster(const filters::TextRaster& inner) : m_inner(inner) {}
+    std::vector<std::string> Families() const override;
+    filters::TextPlanes Draw(const filters::TextRequest& request, imageops::TRGB ink) const override;
+
+private:
+    const filters::TextRaster& m_inner;
+    mutable std::mutex m_mutex;
+};
+
+}  // namespace output

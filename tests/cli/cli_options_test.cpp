@@ -1,0 +1,64 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+using namespace cli;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CliOptions, OverridesAndInputs) {
+    const CliOptions o = ParseArguments(
+        {"--config", "c",   "--preset=Night", "--out", "o",       "--format", "PNG",          "--policy", "skip",
+         "--rename", "img", "--digits",       "3",     "--start", "-4",       "--subfolders", "-j3",      "a.jpg",
+         "folder",   "--",  "--odd-name.png"});
+    EXPECT_EQ(o.config, "c");
+    EXPECT_EQ(o.preset, "Night");
+    EXPECT_EQ(o.out, "o");
+    EXPECT_EQ(o.formatRow, 3);
+    EXPECT_EQ(o.policy, app::ExistingFilePolicy::Skip);
+    EXPECT_EQ(o.rename, "img");
+    EXPECT_EQ(o.digits, 3);
+    EXPECT_EQ(o.start, -4);
+    EXPECT_TRUE(o.subfolders);
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.inputs, (Args{"a.jpg", "folder", "--odd-name.png"}));
+
+    const CliOptions bare = ParseArguments({"-j", "1", "x.png"});
+    EXPECT_EQ(bare.jobs, 1);
+    EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config);
+    EXPECT_TRUE(ParseArguments({"--help"}).help);
+}
+
+TEST(CliOptions, FormatByRowOrFirstRowOfItsCode) {
+    EXPECT_EQ(FormatRowFromText("0"), 0);
+    EXPECT_EQ(FormatRowFromText("17"), 17);
+    EXPECT_EQ(FormatRowFromText("jpg"), 1);
+    EXPECT_EQ(FormatRowFromText("bmp"), 2);  // rows 2 and 9 share the code
+    EXPECT_EQ(FormatRowFromText("J2K"), 16);
+    EXPECT_EQ(FormatRowFromText("tif"), 7);
+}
+
+TEST(CliOptions, UsageErrors) {
+    struct Case {
+        Args args;
+        std::string says;
+    };
+    for (const Case& c :
+         {Case{{}, "no input"}, Case{{"--out"}, "--out needs a value"}, Case{{"--format", "18", "a"}, "from 0 to 17"},
+          Case{{"--format", "webp", "a"}, "\"webp\""}, Case{{"--format", "png2", "a"}, "\"png2\""},
+          Case{{"--policy", "never", "a"}, "ask, overwrite"}, Case{{"--digits", "6", "a"}, "from 1 to 5"},
+          Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
+          Case{{"--start", "", "a"}, "--start"}, Case{{"--subfolders=1", "a"}, "takes no value"},
+          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
+        try {
+            ParseArguments(c.args);
+            ADD_FAILURE() << c.says << ": accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include "output/batch_engine.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "filters/chain_applier.h"
+#include "imageops/pixel_convert.h"
+#include "output/image_io.h"
+#include "test_support.h"
+
+using namespace output;
+using imageops::TImageBuffer;
+using testing_support::MaxDifference;
+using testing_support::Noise;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+void WriteImage(const std::filesystem::path& path, const TImageBuffer& image) {
+    imageops::TImageView view;
+    view.Bitmap() = image;
+    TImageIO io(view);
+    io.SaveToFile(path);
+    ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+}
+
+TImageBuffer ReadImage(const std::filesystem::path& path) {
+    imageops::TImageView view;
+    TImageIO io(view);
+    io.LoadFromFile(path);
+    EXPECT_FALSE(io.Aborting()) << io.AbortReason();
+    return view.Bitmap();
+}
+
+TImageBuffer Negated(TImageBuffer image) {
+    imageops::Negative(image);
+    return image;
+}
+
+struct Recorded {
+    std::vector<std::string> events;  // "add 0", "status 0 Save", in call order
+    std::vector<LogRow> rows;         // final rows, in list order
+    std::vector<std::string> questions;
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+    BatchTest() {
+        std::filesystem::create_directories(m_out);
+        m_job.outputFolder = m_out;
+        m_job.formatRow = 0;
+        m_job.options.existingFilePolicy = app::ExistingFilePolicy::Overwrite;
+        m_job.chain.list.Append("Negative", true);
+    }
+
+    std::string Source(const std::string& name, unsigned seed) {
+        const std::filesystem::path path = m_dir / "in" / name;
+        std::filesystem::create_directories(path.parent_path());
+        WriteImage(path, Noise(13, 7, seed));
+        return path.string();
+    }
+
+    BatchSummary Run(Recorded& record, bool answer = false) {
+        BatchCallbacks callbacks;
+        callbacks.rowAdded = [&](int index, const LogRow& row) {
+            EXPECT_EQ(row.status, LogStatus::Processing);
+            record.events.push_back("add " + std::to_string(index));
+        };
+        callbacks.rowStatus = [&](int index, const LogRow& row) {
+            record.events.push_back("status " + std::to_string(index) + " " + row.StatusText());
+            record.rows.push_back(row);
+        };
+        callbacks.askOverwrite = [&record, answer](const std::filesystem::path& path) {
+            record.questions.push_back(path.string());
+            return answer;
+        };
+        callbacks.cancelRequested = [this] { return m_cancel && m_cancel(); };
+        return RunBatch(m_job, callbacks);
+    }
+
+    std::vector<std::string> Statuses(const Recorded& record) const {
+        std::vector<std::string> texts;
+        for (const LogRow& row : record.rows) texts.push_back(row.outputName + " " + row.StatusText());
+        return texts;
+    }
+
+    TempDir m_dir;
+    std::filesystem::path m_out = m_dir / "out";
+    BatchJob m_job;
+    std::function<bool()> m_cancel;
+};
+
+using Texts = std::vector<std::string>;
+
+// With one worker the rows and statuses alternate; several workers give the same rows,
+// numbers, statuses and files.
+TEST_F(BatchTest, RunningNumbersGoOnOverASkippedFile) {
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        std::filesystem::remove_all(m_out);
+        std::filesystem::create_directories(m_out);
+        m_job.sources = {Source("a.png", 1), Source("b.bmp", 2), Source("c.png", 3)};
+        m_job.options = {.existingFilePolicy = app::ExistingFilePolicy::Skip,
+                         .renameSeries = true,
+                         .renameText = "Trip",
+                         .numberWidthIndex = 1,
+                         .startNumber = 1};
+        m_job.formatRow = 3;  // PNG
+        m_job.workers = workers;
+        WriteFile(m_out / "Trip02.png", "there before");
+
+        Recorded record;
+        const BatchSummary summary = Run(record);
+        EXPECT_EQ(Statuses(record), (Texts{"Trip01.png Save", "Trip02.png File Exists, Skip", "Trip03.png Save"}));
+        EXPECT_EQ(summary.written, 2);
+        EXPECT_EQ(summary.skipped, 1);
+        EXPECT_EQ(ReadFile(m_out / "Trip02.png"), "there before");
+        EXPECT_EQ(MaxDifference(ReadImage(m_out / "Trip03.png"), Negated(Noise(13, 7, 3))), 0);
+        if (workers == 1) {
+            EXPECT_EQ(record.events, (Texts{"add 0", "status 0 Save", "add 1", "status 1 File Exists, Skip", "add 2",
+                                            "status 2 Save"}));
+        }
+    }
+}
+
+// Two sources of one name in different folders map to one output: the second meets the
+// policy against the first one's output, also when both are in progress at once.
+TEST_F(BatchTest, SameOutputNameFromTwoFolders) {
+    const std::string first = Source("x/p.png", 4), second = Source("y/p.png", 5);
+    struct Case {
+        app::ExistingFilePolicy policy;
+        bool answer;
+        std::string secondStatus;
+        unsigned kept;  // the seed whose image the output holds
+    };
+    for (int workers : {1, 2})
+        for (const Case& c : {Case{app::ExistingFilePolicy::Skip, false, "File Exists, Skip", 4},
+                              Case{app::ExistingFilePolicy::Overwrite, false, "Overwrite", 5},
+                              Case{app::ExistingFilePolicy::Prompt, false, "Skip", 4},
+                              Case{app::ExistingFilePolicy::Prompt, true, "Overwrite", 5}}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, policy " << static_cast<int>(c.policy));
+            std::filesystem::remove(m_out / "p.png");
+            m_job.sources = {first, second};
+            m_job.options.existingFilePolicy = c.policy;
+            m_job.workers = workers;
+            Recorded record;
+            Run(record, c.answer);
+            EXPECT_EQ(Statuses(record), (Texts{"p.png Save", "p.png " + c.secondStatus}));
+            EXPECT_EQ(MaxDifference(ReadImage(m_out / "p.png"), Negated(Noise(13, 7, c.kept))), 0);
+            const Texts asked =
+                c.policy == app::ExistingFilePolicy::Prompt ? Texts{(m_out / "p.png").string()} : Texts{};
+            EXPECT_EQ(record.questions, asked);
+        }
+}
+
+TEST_F(BatchTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
+    for (int i = 0; i < 10; ++i) m_job.sources.push_back(Source("f" + std::to_string(i) + ".png", 10 + i));
+    int added = 0;
+    m_cancel = [&] { return added == 3; };
+    Recorded record;
+    BatchCallbacks callbacks;
+    callbacks.rowAdded = [&](int, const LogRow&) { ++added; };
+    callbacks.rowStatus = [&](int, const LogRow& row) { record.rows.push_back(row); };
+    callbacks.cancelRequested = m_cancel;
+    const BatchSummary summary = RunBatch(m_job, callbacks);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(Statuses(record), (Texts{"f0.png Save", "f1.png Save", "f2.png Save"}));
+    EXPECT_EQ(summary.notStarted, 7);
+    EXPECT_TRUE(std::filesystem::exists(m_out / "f2.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_out / "f3.png"));
+}
+
+// Output folder = source folder, original names and format, overwrite: each source is
+// replaced by its processed version, whichever order the workers finish in.
+TEST_F(BatchTest, OverwritesItsOwnSources) {
+    for (int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        m_job.sources = {Source("a.png", 20), Source("b.png", 21), Source("c.png", 22)};
+        m_job.outputFolder = m_dir / "in";
+        m_job.workers = workers;
+        Recorded record;
+        Run(record);
+        EXPECT_EQ(Statuses(record), (Texts{"a.png Overwrite", "b.png Overwrite", "c.png Overwrite"}));
+        EXPECT_EQ(MaxDifference(ReadImage(m_dir / "in" / "b.png"), Negated(Noise(13, 7, 21))), 0);
+    }
+}
+
+// A rename series whose names are those of later sources: the later entry reads what the
+// earlier one wrote, as it would one file after the other.
+TEST_F(BatchTest, LaterEntryReadsWhatAnEarlierOneWrote) {
+    m_job.options.renameSeries = true;
+    m_job.options.renameText = "s";
+    m_job.options.startNumber = 2;
+    m_job.formatRow = 3;
+    m_job.outputFolder = m_dir / "in";
+    m_job.sources = {Source("x.png", 30), Source("s2.png", 31)};
+    for (int workers : {1, 2}) {
+        WriteImage(m_dir / "in" / "s2.png", Noise(13, 7, 31));
+        m_job.workers = workers;
+        Recorded record;
+        Run(record);
+        EXPECT_EQ(Statuses(record), (Texts{"s2.png Overwrite", "s3.png Save"})) << workers;
+        // s2.png held x's negative when the second entry read it.
+        EXPECT_EQ(MaxDifference(ReadImage(m_dir / "in" / "s3.png"), Noise(13, 7, 30)), 0) << workers;
+        std::filesystem::remove(m_dir / "in" / "s3.png");
+    }
+}
+
+TEST_F(BatchTest, BadSourcesAndTargetsFailTheirRowOnly) {
+    const std::string corrupt = (m_dir / "in" / "corrupt.png").string();
+    const std::string missing = (m_dir / "in" / "missing.png").string();
+    const std::string unknown = (m_dir / "in" / "notes.txt").string();
+    m_job.sources = {Source("a.png", 40), corrupt, missing, unknown, Source("blocked.png", 41), Source("d.png", 42)};
+    WriteFile(corrupt, "\x89PNG\r\n\x1a\n not really");
+    WriteFile(unknown, "text");
+    std::filesystem::create_directories(m_out / "blocked.png" / "inside");  // a folder where the file goes
+    for (int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        std::filesystem::remove(m_out / "a.png");
+        std::filesystem::remove(m_out / "d.png");
+        m_job.workers = workers;
+        Recorded record;
+        const BatchSummary summary = Run(record);
+        ASSERT_EQ(record.rows.size(), 6u);
+        EXPECT_EQ(record.rows[0].StatusText(), "Save");
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(record.rows[i].status, LogStatus::Error) << i;
+            EXPECT_EQ(record.rows[i].StatusText().rfind("Error: ", 0), 0u) << record.rows[i].StatusText();
+            EXPECT_FALSE(record.rows[i].WroteFile());
+        }
+        EXPECT_EQ(record.rows[2].reason, "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_NE(record.rows[4].reason.find("Cannot create file"), std::string::npos) << record.rows[4].reason;
+        EXPECT_EQ(record.rows[5].StatusText(), "Save");
+        EXPECT_EQ(summary.failed, 4);
+        EXPECT_EQ(summary.written, 2);
+        EXPECT_FALSE(std::filesystem::exists(m_out / "corrupt.png"));
+        EXPECT_FALSE(std::filesystem::exists(m_out / "missing.png"));
+        EXPECT_TRUE(std::filesystem::is_directory(m_out / "blocked.png" / "inside"));
+    }
+}
+
+TEST_F(BatchTest, ReadOnlyOutputFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    m_job.sources = {Source("a.png", 50)};
+    ASSERT_EQ(::chmod(m_out.c_str(), 0555), 0);
+    Recorded record;
+    const BatchSummary summary = Run(record);
+    ::chmod(m_out.c_str(), 0755);
+    ASSERT_EQ(record.rows.size(), 1u);
+    EXPECT_EQ(record.rows[0].status, LogStatus::Error);
+    EXPECT_EQ(summary.failed, 1);
+}
+
+TEST_F(BatchTest, MissingOutputFolderStartsNoRun) {
+    m_job.sources = {Source("a.png", 60)};
+    m_job.outputFolder = m_dir / "nowhere";
+    Recorded record;
+    EXPECT_THROW(Run(record), std::runtime_error);
+    EXPECT_TRUE(record.events.empty());
+}
+
+// The working views get the job's effect record and format settings, and the question's
+// exception becomes the row's error.
+TEST_F(BatchTest, ChainUsesTheJobsEffectRecordAndFormat) {
+    m_job.chain.list = {};
+    m_job.chain.list.Append("Wave*", true);
+    m_job.chain.effects.waveAmplitude = 2;
+    m_job.chain.effects.waveWavelength = 5;
+    m_job.chain.effects.wavePhase = 30;
+    m_job.chain.effects.waveReflect = false;
+    m_job.formatRow = 2;  // BMP
+    m_job.format.BITSPERSAMPLE = 8;
+    m_job.format.SAMPLESPERPIXEL = 1;  // 256 colours: the grey image stays exact
+    TImageBuffer grey(13, 7, imageops::TPixelFormat::pf24RGB);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 13; ++x) {
+            const auto v = static_cast<std::uint8_t>(x * 19 + y);
+            grey.RgbLine(y)[x] = {v, v, v};
+        }
+    WriteImage(m_dir / "g.png", grey);
+    m_job.sources = {(m_dir / "g.png").string()};
+    Recorded record;
+    Run(record);
+    ASSERT_EQ(Statuses(record), (Texts{"g.bmp Save"}));
+
+    imageops::TImageView expected;
+    expected.Bitmap() = grey;
+    expected.Proc().Wave(2, 5, 30, false);
+    const TImageBuffer written = ReadImage(m_out / "g.bmp");
+    EXPECT_EQ(ReadFile(m_out / "g.bmp").at(28), 8);  // bits per pixel: the job's settings, not the source's
+    EXPECT_EQ(MaxDifference(imageops::ToRgb24(written), imageops::ToRgb24(expected.Bitmap())), 0);
+
+    m_job.options.existingFilePolicy = app::ExistingFilePolicy::Prompt;
+    BatchCallbacks refusing;
+    refusing.askOverwrite = [](const std::filesystem::path&) -> bool { throw std::runtime_error("cannot ask"); };
+    LogRow row;
+    refusing.rowStatus = [&](int, const LogRow& r) { row = r; };
+    EXPECT_EQ(RunBatch(m_job, refusing).failed, 1);
+    EXPECT_EQ(row.StatusText(), "Error: cannot ask");
+}
+
+}  // namespace
