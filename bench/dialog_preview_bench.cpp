@@ -1,12 +1,13 @@
 // One live-preview step of each settings dialog on a 24-megapixel picture (6000 × 4000):
 // what a user waits for after each keystroke or slider move. Needs a QApplication; runs on
 // the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <benchmark/benchmark.h>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
-#include <benchmark/benchmark.h>
 #include <random>
 
 #include "filters/ui/blur_form.h"
@@ -61,25 +62,32 @@ void FieldStep(benchmark::State& state, Open open, int low, int high) {
 }
 
 void Brightness(benchmark::State& state) {
-    FieldStep<filters::TBrightnessForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 100);
+    FieldStep<filters::TBrightnessForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 100);
 }
 void Contrast(benchmark::State& state) {
-    FieldStep<filters::TContrastForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 100);
+    FieldStep<filters::TContrastForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 100);
 }
 void Blur(benchmark::State& state) {
-    FieldStep<filters::TBlurForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 20); }, 1, 5);
+    FieldStep<filters::TBlurForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 20); }, 1, 5);
 }
 void Rotate(benchmark::State& state) {
-    FieldStep<filters::TRotateForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 45);
+    FieldStep<filters::TRotateForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0); }, 1, 45);
 }
 void HueSaturation(benchmark::State& state) {
-    FieldStep<filters::THueForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0, 0, 0); }, 1, 100);
+    FieldStep<filters::THueForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0, 0, 0); }, 1, 100);
 }
 void ColorBalance(benchmark::State& state) {
-    FieldStep<filters::TColorForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0, 0, 0); }, 1, 100);
+    FieldStep<filters::TColorForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 0, 0, 0); }, 1, 100);
 }
 void Sharpen(benchmark::State& state) {
-    FieldStep<filters::TSharpenForm>(state, [](auto& f, const TImageBuffer& p) { f.Open(p, 1, 4); }, 1, 50);
+    FieldStep<filters::TSharpenForm>(
+        state, [](auto& f, const TImageBuffer& p) { f.Open(p, 1, 4); }, 1, 50);
 }
 void Gamma(benchmark::State& state) {
     filters::TGammaForm form(nullptr);
@@ -133,7 +141,8 @@ BENCHMARK(ColorBalance)->Unit(benchmark::kMillisecond);
 BENCHMARK(Gamma)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sharpen)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Lens, filters::EffectPage::Lens, "Refraction", 1, 20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Effect, BumpMap, filters::EffectPage::BumpMap, "SourceQuantity", 0, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, BumpMap, filters::EffectPage::BumpMap, "SourceQuantity", 0, 100)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Wave, filters::EffectPage::Wave, "Amplitude", 1, 30)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, UserFilter, filters::EffectPage::UserFilter, "Kernel11", 1, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBrightness)->Unit(benchmark::kMillisecond);

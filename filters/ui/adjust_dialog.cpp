@@ -57,8 +57,10 @@ AdjustDialog::AdjustDialog(QWidget* parent, const QString& title, const QString&
     m_imageView2 = new preview::ImageViewWidget(m_group);
     m_imageView2->setObjectName("ImageView2");
     for (preview::ImageViewWidget* view : {m_imageView1, m_imageView2}) {
-        if (resizable) view->setMinimumWidth(kPaneWidth);
-        else view->setFixedWidth(kPaneWidth);
+        if (resizable)
+            view->setMinimumWidth(kPaneWidth);
+        else
+            view->setFixedWidth(kPaneWidth);
         view->setMinimumHeight(120);
     }
 
@@ -90,8 +92,10 @@ AdjustDialog::AdjustDialog(QWidget* parent, const QString& title, const QString&
     connect(reset, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    if (resizable) resize(640, 480);
-    else setFixedSize(632, 453);
+    if (resizable)
+        resize(640, 480);
+    else
+        setFixedSize(632, 453);
 }
 
 void AdjustDialog::AddRow(const SliderRowSpec& spec) {

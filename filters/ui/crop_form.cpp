@@ -94,8 +94,7 @@ bool TCropForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         for (int i = 0; i < 4; ++i)
-            if (watched == m_edits[i] && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-                EditKeyUp(i);
+            if (watched == m_edits[i] && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) EditKeyUp(i);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -85,7 +85,8 @@ protected:
         painter.setPen(kBars[m_channel]);
         for (int i = 0; i < 256; ++i) {
             const int x = i * width() / 256;
-            const int bar = static_cast<int>(static_cast<long long>(counts[static_cast<std::size_t>(i)]) * height() / largest);
+            const int bar =
+                static_cast<int>(static_cast<long long>(counts[static_cast<std::size_t>(i)]) * height() / largest);
             painter.drawLine(x, height() - 1, x, height() - 1 - bar);
         }
     }
@@ -125,8 +126,7 @@ int Scaled(int value, double scale) {
 
 EffectPreviewDialog::EffectPreviewDialog(const TImageBuffer& image, imageops::TEffectParams& params, EffectPage page,
                                          QWidget* parent)
-    : QDialog(parent), m_page(page), m_values(params), m_imageWidth(image.Width()),
-      m_imageHeight(image.Height()) {
+    : QDialog(parent), m_page(page), m_values(params), m_imageWidth(image.Width()), m_imageHeight(image.Height()) {
     setObjectName("PreviewsForm");
     setWindowTitle("Previews");
     setSizeGripEnabled(true);
@@ -225,7 +225,8 @@ EffectPreviewDialog::EffectPreviewDialog(const TImageBuffer& image, imageops::TE
 
 EffectPreviewDialog::~EffectPreviewDialog() = default;
 
-void EffectPreviewDialog::AddPlacementFields(QWidget* group, QGridLayout* grid, const std::array<const char*, 4>& names) {
+void EffectPreviewDialog::AddPlacementFields(QWidget* group, QGridLayout* grid,
+                                             const std::array<const char*, 4>& names) {
     // Two fields a row, so the page leaves the views most of the window.
     const char* captions[4] = {"Left:", "Top:", "Width:", "Height:"};
     for (int i = 0; i < 4; ++i) {
@@ -246,13 +247,20 @@ QSpinBox* EffectPreviewDialog::Spin(QWidget* parent, const char* name, int minim
 
 QWidget* EffectPreviewDialog::BuildPage() {
     switch (m_page) {
-        case EffectPage::UserFilter: return BuildUserFilterPage();
-        case EffectPage::Equalize: return BuildEqualizePage();
-        case EffectPage::BumpMap: return BuildBumpMapPage();
-        case EffectPage::Lens: return BuildLensPage();
-        case EffectPage::Wave: return BuildWavePage();
-        case EffectPage::Morph: return BuildMorphPage();
-        case EffectPage::FFT: return BuildFftPage();
+        case EffectPage::UserFilter:
+            return BuildUserFilterPage();
+        case EffectPage::Equalize:
+            return BuildEqualizePage();
+        case EffectPage::BumpMap:
+            return BuildBumpMapPage();
+        case EffectPage::Lens:
+            return BuildLensPage();
+        case EffectPage::Wave:
+            return BuildWavePage();
+        case EffectPage::Morph:
+            return BuildMorphPage();
+        case EffectPage::FFT:
+            return BuildFftPage();
     }
     return new QWidget(this);
 }
@@ -491,14 +499,18 @@ void EffectPreviewDialog::ShowParams(const imageops::TEffectParams& params) {
         case EffectPage::UserFilter:
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
-                    m_kernel[r][c]->setValue(params.userFilter.values[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+                    m_kernel[r][c]->setValue(
+                        params.userFilter.values[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
             m_divisor->setValue(params.userFilter.divisor);
             break;
-        case EffectPage::Equalize: ShowEqualizeChannel(); break;
+        case EffectPage::Equalize:
+            ShowEqualizeChannel();
+            break;
         case EffectPage::BumpMap: {
             const int place[4] = {params.bumpMapLeft, params.bumpMapTop, params.bumpMapWidth, params.bumpMapHeight};
             for (int i = 0; i < 4; ++i) m_place[i]->setValue(place[i]);
-            m_lightColour->SetColour(imageops::RGBToColor(params.bumpMapCol.r, params.bumpMapCol.g, params.bumpMapCol.b));
+            m_lightColour->SetColour(
+                imageops::RGBToColor(params.bumpMapCol.r, params.bumpMapCol.g, params.bumpMapCol.b));
             m_sourceQuantity->setValue(params.bumpMapSrc);
             break;
         }
@@ -562,7 +574,8 @@ void EffectPreviewDialog::WriteBack(imageops::TEffectParams& params) const {
         case EffectPage::UserFilter:
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
-                    params.userFilter.values[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = m_kernel[r][c]->value();
+                    params.userFilter.values[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                        m_kernel[r][c]->value();
             params.userFilter.divisor = m_divisor->value();
             break;
         case EffectPage::Equalize: {
@@ -616,8 +629,12 @@ void EffectPreviewDialog::WriteBack(imageops::TEffectParams& params) const {
 void EffectPreviewDialog::ApplyTo(TImageBuffer& image, double s) const {
     const imageops::TEffectParams& v = m_values;
     switch (m_page) {
-        case EffectPage::UserFilter: imageops::ApplyFilter(image, v.userFilter); break;
-        case EffectPage::Equalize: imageops::AutoEqualize(image); break;
+        case EffectPage::UserFilter:
+            imageops::ApplyFilter(image, v.userFilter);
+            break;
+        case EffectPage::Equalize:
+            imageops::AutoEqualize(image);
+            break;
         case EffectPage::BumpMap:
             imageops::BumpMapping(image, Scaled(v.bumpMapLeft, s), Scaled(v.bumpMapTop, s), Scaled(v.bumpMapWidth, s),
                                   Scaled(v.bumpMapHeight, s), v.bumpMapSrc, v.bumpMapCol);
@@ -630,7 +647,8 @@ void EffectPreviewDialog::ApplyTo(TImageBuffer& image, double s) const {
             imageops::Wave(image, Scaled(v.waveAmplitude, s), Scaled(v.waveWavelength, s), v.wavePhase, v.waveReflect);
             break;
         case EffectPage::Morph:
-        case EffectPage::FFT: break;  // the chain applies nothing for these
+        case EffectPage::FFT:
+            break;  // the chain applies nothing for these
     }
 }
 

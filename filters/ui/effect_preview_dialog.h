@@ -66,13 +66,13 @@ private:
     void StoreEqualizeChannel();
 
     EffectPage m_page;
-    imageops::TEffectParams m_opened;        // the page as it opened: what "Reset" goes back to
-    imageops::TEffectParams m_values;        // the page's values, kept in record form
+    imageops::TEffectParams m_opened;  // the page as it opened: what "Reset" goes back to
+    imageops::TEffectParams m_values;  // the page's values, kept in record form
     int m_imageWidth, m_imageHeight;
-    double m_scale;                           // reduced copy / image
-    imageops::TImageBuffer m_source;          // the reduced copy the preview starts from
+    double m_scale;                   // reduced copy / image
+    imageops::TImageBuffer m_source;  // the reduced copy the preview starts from
     imageops::TImageBuffer m_openedSource;
-    bool m_showing = false;                   // ShowParams is writing the controls
+    bool m_showing = false;  // ShowParams is writing the controls
 
     preview::ImageViewWidget* m_sourceView;
     preview::ImageViewWidget* m_resultView;

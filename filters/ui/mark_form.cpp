@@ -162,7 +162,7 @@ QWidget* TMarkForm::BuildPositionGroup() {
     m_positions->setExclusive(true);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
-    static const char* const kTips[9] = {"Top left",    "Top centre", "Top right",     "Middle left", "Centre",
+    static const char* const kTips[9] = {"Top left",     "Top centre",  "Top right",     "Middle left", "Centre",
                                          "Middle right", "Bottom left", "Bottom centre", "Bottom right"};
     for (int i = 0; i < 9; ++i) {
         const QByteArray name = QStringLiteral("SpeedButton%1").arg(10 + i).toLatin1();
@@ -346,7 +346,8 @@ QWidget* TMarkForm::BuildTextGroup() {
     });
     connect(m_colorSelect, &ColourSwatch::Clicked, this,
             [this] { ChooseColour(m_colorSelect, &WatermarkSettings::fontColor); });
-    connect(m_boldButton, &QToolButton::toggled, this, [this](bool on) { Edited([this, on] { m_settings.bold = on; }); });
+    connect(m_boldButton, &QToolButton::toggled, this,
+            [this](bool on) { Edited([this, on] { m_settings.bold = on; }); });
     connect(m_italicButton, &QToolButton::toggled, this,
             [this](bool on) { Edited([this, on] { m_settings.italic = on; }); });
     connect(m_underlineButton, &QToolButton::toggled, this,
@@ -396,7 +397,8 @@ QWidget* TMarkForm::BuildFrameGroup() {
         m_upDown9->FollowText();
         Edited([this, text] { m_settings.borderSize = text.toStdString(); });
     });
-    connect(m_panel5, &ColourSwatch::Clicked, this, [this] { ChooseColour(m_panel5, &WatermarkSettings::borderColor); });
+    connect(m_panel5, &ColourSwatch::Clicked, this,
+            [this] { ChooseColour(m_panel5, &WatermarkSettings::borderColor); });
     connect(m_panel6, &ColourSwatch::Clicked, this,
             [this] { ChooseColour(m_panel6, &WatermarkSettings::frameBackground); });
     return EnableHeader(m_checkBox5, m_frameBody, group);
@@ -424,8 +426,9 @@ void TMarkForm::EditChange(std::size_t index) {
     pair.upDown->FollowText();
     // A text that is not a number inside the range keeps the slider where it was.
     const std::optional<int> typed = app::TryStrToInt(pair.edit->text().toStdString());
-    MarkField(pair.edit, typed ? QString() : QString::fromStdString("'" + pair.edit->text().toStdString() +
-                                                                       "' is not a valid integer value"));
+    MarkField(pair.edit,
+              typed ? QString()
+                    : QString::fromStdString("'" + pair.edit->text().toStdString() + "' is not a valid integer value"));
     const QSignalBlocker blocker(pair.slider);
     pair.slider->setValue(pair.upDown->Position());
     Edited([this, &pair] { m_settings.*pair.field = pair.slider->value(); });
@@ -490,8 +493,8 @@ void TMarkForm::SpeedButton19Click() {
     m_edit1->setText(path);
     m_settings.imageFileName = path.toStdString();
     if (!m_settings.LoadPicture(path.toStdString()))
-        app::ShowException(this, QStringLiteral("Cannot open file \"%1\". The file is not a picture this program reads.")
-                                     .arg(path));
+        app::ShowException(
+            this, QStringLiteral("Cannot open file \"%1\". The file is not a picture this program reads.").arg(path));
     SpeedButton10Click();
 }
 

@@ -84,7 +84,7 @@ private:
     bool m_refreshGuard = false;  // a render or a read is running
     bool m_showing = false;       // the controls are being filled from the settings
 
-    QLabel* m_image1;  // the preview
+    QLabel* m_image1;        // the preview
     QCheckBox* m_checkBox1;  // hidden "Add Watermark to Image", always checked
     QWidget* m_groups[5];    // preview, position, picture, text, frame
     QAbstractButton* m_reset;

@@ -57,14 +57,14 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
     m_comboBox3->setObjectName("ComboBox3");
     m_comboBox3->setEditable(true);
     m_comboBox3->setInsertPolicy(QComboBox::NoInsert);
-    m_comboBox3->addItems({kAuto, "320", "400", "640", "800", "1024", "1280", "1280", "1366", "1440", "1680", "1600",
-                           "1920"});
+    m_comboBox3->addItems(
+        {kAuto, "320", "400", "640", "800", "1024", "1280", "1280", "1366", "1440", "1680", "1600", "1920"});
     m_comboBox4 = new QComboBox(sizes);
     m_comboBox4->setObjectName("ComboBox4");
     m_comboBox4->setEditable(true);
     m_comboBox4->setInsertPolicy(QComboBox::NoInsert);
-    m_comboBox4->addItems({kAuto, "240", "300", "480", "600", "768", "800", "1024", "768", "900", "1050", "1080",
-                           "1200"});
+    m_comboBox4->addItems(
+        {kAuto, "240", "300", "480", "600", "768", "800", "1024", "768", "900", "1050", "1080", "1200"});
     auto* swap = new QToolButton(sizes);
     swap->setObjectName("SpeedButton1");
     swap->setIcon(SwapIcon());

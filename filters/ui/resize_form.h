@@ -7,8 +7,8 @@ class QComboBox;
 namespace filters {
 
 struct ResizeValues {
-    int width;   // pixels; -1 for "Auto"
-    int height;  // pixels; -1 for "Auto"
+    int width;     // pixels; -1 for "Auto"
+    int height;    // pixels; -1 for "Auto"
     int resample;  // 0..6: None, Triangle, Hermite, Bell, BSpline, Lanczos3, Mitchell
 };
 

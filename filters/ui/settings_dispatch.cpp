@@ -56,12 +56,10 @@ SettingsOutcome RunChecked(const SettingsTargets& t, const Values& start, Store 
     return kStored;
 }
 
-}  // namespace
-
-SettingsOutcome OpenFilterSettings(const std::string& caption, const SettingsTargets& t) {
+// The dialog of a filter with settings, opened and read back; nullopt for a filter without.
+std::optional<SettingsOutcome> OpenDialogOf(FilterKind kind, const SettingsTargets& t) {
     FilterParams& p = t.params;
-    const std::optional<FilterKind> kind = FindFilter(caption);
-    if (kind) switch (*kind) {
+    switch (kind) {
         case FilterKind::Watermark:
             if (!t.markForm || t.markForm->exec() != QDialog::Accepted) return kNothing;
             return kStored;
@@ -128,20 +126,35 @@ SettingsOutcome OpenFilterSettings(const std::string& caption, const SettingsTar
                     p.Sharpen1 = f.Intensity();
                     p.Sharpen2 = f.Neighbourhood();
                 });
-        case FilterKind::Equalize: return Effect(t, EffectPage::Equalize);
-        case FilterKind::BumpMap: return Effect(t, EffectPage::BumpMap);
-        case FilterKind::Lens: return Effect(t, EffectPage::Lens);
-        case FilterKind::Wave: return Effect(t, EffectPage::Wave);
-        case FilterKind::Morph: return Effect(t, EffectPage::Morph);
-        case FilterKind::FFT: return Effect(t, EffectPage::FFT);
-        case FilterKind::UserFilter: return Effect(t, EffectPage::UserFilter);
-        default: break;
+        case FilterKind::Equalize:
+            return Effect(t, EffectPage::Equalize);
+        case FilterKind::BumpMap:
+            return Effect(t, EffectPage::BumpMap);
+        case FilterKind::Lens:
+            return Effect(t, EffectPage::Lens);
+        case FilterKind::Wave:
+            return Effect(t, EffectPage::Wave);
+        case FilterKind::Morph:
+            return Effect(t, EffectPage::Morph);
+        case FilterKind::FFT:
+            return Effect(t, EffectPage::FFT);
+        case FilterKind::UserFilter:
+            return Effect(t, EffectPage::UserFilter);
+        default:
+            return std::nullopt;
     }
+}
+
+}  // namespace
+
+SettingsOutcome OpenFilterSettings(const std::string& caption, const SettingsTargets& t) {
+    if (const std::optional<FilterKind> kind = FindFilter(caption))
+        if (const std::optional<SettingsOutcome> outcome = OpenDialogOf(*kind, t)) return *outcome;
     if (SaysNoSettings(caption))
-        app::CurrentPrompter().Message(t.owner, QApplication::applicationDisplayName(),
-                                       QString::fromUtf8(kNoSettingsMessage.data(),
-                                                         static_cast<qsizetype>(kNoSettingsMessage.size())),
-                                       QMessageBox::NoIcon, QMessageBox::Ok);
+        app::CurrentPrompter().Message(
+            t.owner, QApplication::applicationDisplayName(),
+            QString::fromUtf8(kNoSettingsMessage.data(), static_cast<qsizetype>(kNoSettingsMessage.size())),
+            QMessageBox::NoIcon, QMessageBox::Ok);
     return kNothing;
 }
 

@@ -18,11 +18,11 @@ class TMarkForm;
 
 // What the filter list's Settings command works on.
 struct SettingsTargets {
-    QWidget* owner;                       // the main window
-    const imageops::TImageBuffer& before; // the before view's image
-    preview::ImageViewWidget& after;      // the after view; the effect dialogs edit its record
+    QWidget* owner;                        // the main window
+    const imageops::TImageBuffer& before;  // the before view's image
+    preview::ImageViewWidget& after;       // the after view; the effect dialogs edit its record
     FilterParams& params;
-    TMarkForm* markForm;                  // the watermark window; nullptr when there is none
+    TMarkForm* markForm;  // the watermark window; nullptr when there is none
 };
 
 struct SettingsOutcome {

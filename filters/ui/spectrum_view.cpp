@@ -50,7 +50,8 @@ std::vector<std::uint8_t> ChannelSpectrum(std::vector<Complex> grid) {
     std::vector<std::uint8_t> out(grid.size());
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
-            const std::size_t from = static_cast<std::size_t>((y + n / 2) % n) * n + static_cast<std::size_t>((x + n / 2) % n);
+            const std::size_t from =
+                static_cast<std::size_t>((y + n / 2) % n) * n + static_cast<std::size_t>((x + n / 2) % n);
             out[static_cast<std::size_t>(y) * n + static_cast<std::size_t>(x)] =
                 largest > 0 ? static_cast<std::uint8_t>(logs[from] / largest * 255) : 0;
         }
@@ -104,8 +105,10 @@ void SpectrumView::SetSpectrum(QImage spectrum) {
 }
 
 void SpectrumView::SetSelection(int left, int top, int right, int bottom) {
-    if (left < 0 || top < 0 || right < 0 || bottom < 0) m_selection = QRect();
-    else m_selection = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
+    if (left < 0 || top < 0 || right < 0 || bottom < 0)
+        m_selection = QRect();
+    else
+        m_selection = QRect(QPoint(left, top), QPoint(right, bottom)).normalized();
     update();
 }
 

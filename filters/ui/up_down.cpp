@@ -10,7 +10,11 @@
 namespace filters {
 
 UpDown::UpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent)
-    : QWidget(parent), m_buddy(buddy), m_minimum(minimum), m_maximum(maximum), m_position(std::clamp(0, minimum, maximum)) {
+    : QWidget(parent),
+      m_buddy(buddy),
+      m_minimum(minimum),
+      m_maximum(maximum),
+      m_position(std::clamp(0, minimum, maximum)) {
     auto* up = new QToolButton(this);
     up->setArrowType(Qt::UpArrow);
     auto* down = new QToolButton(this);

@@ -63,16 +63,26 @@ private slots:
             std::vector<Row> rows;
         };
         const Case cases[] = {
-            {[] { return new filters::TBrightnessForm(nullptr); }, "Brightness Settings", {632, 453},
+            {[] { return new filters::TBrightnessForm(nullptr); },
+             "Brightness Settings",
+             {632, 453},
              {{"Brightness:", -100, 100, 0, "0"}}},
             {[] { return new filters::TBlurForm(nullptr); }, "Blur Settings", {632, 453}, {{"Blur:", 0, 100, 10, "0"}}},
-            {[] { return new filters::TRotateForm(nullptr); }, "Rotate Settings", {632, 453},
+            {[] { return new filters::TRotateForm(nullptr); },
+             "Rotate Settings",
+             {632, 453},
              {{"Rotate", -180, 180, 0, "0"}}},
-            {[] { return new filters::THueForm(nullptr); }, "Hue/Saturation Settings", {640, 480},
+            {[] { return new filters::THueForm(nullptr); },
+             "Hue/Saturation Settings",
+             {640, 480},
              {{"Hue:", -100, 100, 0, "0"}, {"Saturation:", -100, 100, 0, "0"}, {"Lightness:", -100, 100, 0, "0"}}},
-            {[] { return new filters::TGammaForm(nullptr); }, "Gamma Settings", {632, 453},
+            {[] { return new filters::TGammaForm(nullptr); },
+             "Gamma Settings",
+             {632, 453},
              {{"Gamma Correction:", 1, 100, 10, "0"}}},
-            {[] { return new filters::TSharpenForm(nullptr); }, "Sharpen Settings", {632, 453},
+            {[] { return new filters::TSharpenForm(nullptr); },
+             "Sharpen Settings",
+             {632, 453},
              {{"Intensity:", 0, 50, 1, "1"}, {"Neighbourhood:", 0, 10, 4, "1"}}},
         };
         for (const Case& c : cases) {

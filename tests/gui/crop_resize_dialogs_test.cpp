@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>("Label5")->text(), QString("pixels"));
         dialog.Open({1, 2, 3, -4, 1});
         QCOMPARE(dialog.findChild<QComboBox*>("ComboBox1")->currentText(), QString("%"));
-        for (const char* label : {"Label5", "Label6", "Label7"}) QCOMPARE(dialog.findChild<QLabel*>(label)->text(), QString("%"));
+        for (const char* label : {"Label5", "Label6", "Label7"})
+            QCOMPARE(dialog.findChild<QLabel*>(label)->text(), QString("%"));
         const filters::CropValues values = dialog.Values();
         QCOMPARE(values.left, 1);
         QCOMPARE(values.bottom, -4);

@@ -1,3 +1,5 @@
+#include "filters/ui/effect_preview_dialog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -8,7 +10,6 @@
 #include <fstream>
 
 #include "dialog_test_support.h"
-#include "filters/ui/effect_preview_dialog.h"
 #include "filters/ui/spectrum_view.h"
 #include "imageops/convolution.h"
 #include "imageops/effects_distort.h"
@@ -26,11 +27,13 @@ private slots:
     void cleanup() { app::SetPrompter(nullptr); }
 
     void onePageWithItsTitle() {
-        const std::pair<EffectPage, const char*> pages[] = {
-            {EffectPage::UserFilter, "User filter"}, {EffectPage::Equalize, "Equalization"},
-            {EffectPage::BumpMap, "Bump map"},       {EffectPage::Lens, "Lens"},
-            {EffectPage::Wave, "Wave"},              {EffectPage::Morph, "Morph filters"},
-            {EffectPage::FFT, "FFT"}};
+        const std::pair<EffectPage, const char*> pages[] = {{EffectPage::UserFilter, "User filter"},
+                                                            {EffectPage::Equalize, "Equalization"},
+                                                            {EffectPage::BumpMap, "Bump map"},
+                                                            {EffectPage::Lens, "Lens"},
+                                                            {EffectPage::Wave, "Wave"},
+                                                            {EffectPage::Morph, "Morph filters"},
+                                                            {EffectPage::FFT, "FFT"}};
         for (const auto& [page, title] : pages) {
             imageops::TEffectParams params;
             EffectPreviewDialog dialog(m_picture, params, page, nullptr);

@@ -247,9 +247,7 @@ private slots:
         m_list->item(1)->setCheckState(Qt::Unchecked);
         QCOMPARE(m_refreshes, 2);
 
-        const auto move = [this](const char* button) {
-            m_panel->findChild<QToolButton*>(button)->click();
-        };
+        const auto move = [this](const char* button) { m_panel->findChild<QToolButton*>(button)->click(); };
         m_list->setCurrentRow(0);
         move("FilterMoveDown");  // A past the unticked B: same chain
         QCOMPARE(Captions(), QStringList({"B", "A", "C"}));

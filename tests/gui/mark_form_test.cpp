@@ -1,3 +1,5 @@
+#include "filters/ui/mark_form.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +14,6 @@
 #include "dialog_test_support.h"
 #include "filters/qt_text_raster.h"
 #include "filters/ui/colour_swatch.h"
-#include "filters/ui/mark_form.h"
 #include "filters/watermark_settings.h"
 #include "imageops/colour_math.h"
 #include "scripted_prompter.h"
