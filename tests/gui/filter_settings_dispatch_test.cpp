@@ -26,6 +26,8 @@ private slots:
         m_env = std::make_unique<MainWindowEnvironment>();
         m_form = std::make_unique<app::TForm1>();
         m_form->SetChainApplier([this](imageops::TImageView&) { ++m_refreshes; });
+        // The test's Default preset has no parameters; start from a fresh parameter set.
+        m_form->Params() = filters::FilterParams{};
         m_panel = m_form->findChild<filters::FilterListPanel*>("FilterListPanel");
         m_list = m_panel->List();
         m_form->findChild<preview::ImageViewWidget*>("ImageView1")->SetImage(NoiseImage(64, 48));
