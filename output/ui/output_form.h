@@ -66,6 +66,8 @@ private:
     // bar; returns when the run has ended or was cancelled.
     void StartRun(const std::filesystem::path& folder);
     void SetRunning(bool running);
+    // The 18 rows of the format list, with columns wide enough for their texts.
+    void BuildCatalogue();
     void SetupOutputFolder();
     void SelectRow(int row);
     // Writes Format (and with the folder, ImageDir) to section Config of Config.ini.
