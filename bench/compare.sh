@@ -68,7 +68,8 @@ write_preset Chain 'Resize*' 'Contrast*' 'Gamma*' 'Sharpen*' 'Watermark*'
 out="$work/out"
 run_photerra() { "$cli" --config "$config" --preset "$1" --format jpg --policy overwrite --out "$out" "${inputs[@]}" >/dev/null; }
 run_magick_a() { mogrify -path "$out" -filter Lanczos -resize 800x -quality 80 -format jpg "${inputs[@]}"; }
-run_gm_a() { gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -quality 80 "${inputs[@]}"; }
+# gm mogrify puts the input path as given below its output folder: give it bare names.
+run_gm_a() { (cd "$corpus" && gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -quality 80 img*.jpg); }
 run_vips_a() {
   local f
   for f in "${inputs[@]}"; do vips resize "$f" "$out/$(basename "$f")[Q=80]" 0.266667 --kernel lanczos3; done
@@ -78,8 +79,8 @@ run_magick_e() {
     -font "$font" -pointsize 16 -fill white -gravity SouthEast -annotate +15+15 Photerra -quality 80 -format jpg "${inputs[@]}"
 }
 run_gm_e() {
-  gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -contrast -gamma 1.2 -sharpen 0x1 \
-    -font "$font" -pointsize 16 -fill white -gravity SouthEast -draw "text 15,15 'Photerra'" -quality 80 "${inputs[@]}"
+  (cd "$corpus" && gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -contrast -gamma 1.2 -sharpen 0x1 \
+    -font "$font" -pointsize 16 -fill white -gravity SouthEast -draw "text 15,15 'Photerra'" -quality 80 img*.jpg)
 }
 run_vips_e() {
   local f tmp
@@ -87,10 +88,11 @@ run_vips_e() {
   vips text "$tmp/text.v" Photerra --font "DejaVu Sans 12" --dpi 96
   vips linear "$tmp/text.v" "$tmp/alpha.v" 0.8 0 --uchar
   vips linear "$tmp/text.v" "$tmp/white.v" 0 255 --uchar
-  vips bandjoin "$tmp/white.v $tmp/white.v $tmp/white.v $tmp/alpha.v" "$tmp/mark4.v"
+  vips bandjoin "$tmp/white.v $tmp/white.v $tmp/white.v $tmp/alpha.v" "$tmp/rgba.v"
+  vips copy "$tmp/rgba.v" "$tmp/mark4.v" --interpretation srgb
   for f in "${inputs[@]}"; do
     vips resize "$f" "$tmp/1.v" 0.266667 --kernel lanczos3
-    vips linear "$tmp/1.v" "$tmp/2.v" 1.25 -32 --uchar
+    vips linear --uchar -- "$tmp/1.v" "$tmp/2.v" 1.25 -32
     vips gamma "$tmp/2.v" "$tmp/3.v" --exponent 1.2
     vips sharpen "$tmp/3.v" "$tmp/4.v"
     vips composite2 "$tmp/4.v" "$tmp/mark4.v" "$out/$(basename "$f")[Q=80]" over --x 700 --y 500

@@ -36,6 +36,14 @@ void OnInterrupt(int) {
 
 void Say(const std::string& text) { std::cerr << "photerra-cli: " << text << '\n'; }
 
+// Qt notes a missing runtime folder, which a headless run never needs; the rest goes on to
+// Qt's own handler.
+QtMessageHandler g_qtHandler = nullptr;
+void QuietQtNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
+    if (g_qtHandler) g_qtHandler(type, context, message);
+}
+
 // The one progress line on a terminal, cleared before anything else is printed.
 class ProgressLine {
 public:
@@ -171,6 +179,7 @@ int RunCli(int argc, char** argv) {
 
     // Text for the watermark needs QtGui, never a display. Qt sees none of our arguments.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtHandler = qInstallMessageHandler(QuietQtNotes);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication application(qtArgc, qtArgv);

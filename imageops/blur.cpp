@@ -58,9 +58,8 @@ inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps,
     for (int k = 0; k < count; ++k) out[k] = Shift16(acc[k]);
 }
 
-__attribute__((target_clones("arch=x86-64-v3", "default"))) void FilterSpan(const float* in, std::ptrdiff_t stride,
-                                                                            const Taps& taps, int count,
-                                                                            std::uint8_t* out) {
+[[gnu::target_clones("arch=x86-64-v3", "default")]] void FilterSpan(const float* in, std::ptrdiff_t stride,
+                                                                    const Taps& taps, int count, std::uint8_t* out) {
     constexpr int kTile = 32;
     int i = 0;
     for (; i + kTile <= count; i += kTile) FilterTile<kTile>(in + i, stride, taps, kTile, out + i);

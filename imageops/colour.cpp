@@ -19,10 +19,18 @@ struct RgbMean {
     int r, g, b;
 };
 
+// Loops over interleaved blue, green, red bytes vectorize only with the byte shuffles of
+// AVX2, so those functions are built twice and the loader picks the one the processor runs.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define PHOTERRA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define PHOTERRA_AVX2_CLONE
+#endif
+
 // Sums of the blue, green and red values of one row. 48 lanes hold 16 whole pixels, so each
 // lane adds up one channel and the loop vectorizes; a lane is flushed before 65536 × 255
 // could overflow it.
-void RowSums(const std::uint8_t* p, int width, std::int64_t sums[3]) {
+PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t sums[3]) {
     constexpr int kLanes = 48;
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(width);
     std::int64_t i = 0;
@@ -60,7 +68,7 @@ RgbMean RowMeanOfRows(const TImageBuffer& image) {
 
 // The row loops take their bounds as parameters: a byte store could alias a bound read
 // through a reference or a lambda capture, which keeps the compiler from vectorizing.
-void GreyRow(std::uint8_t* p, int width) {
+PHOTERRA_AVX2_CLONE void GreyRow(std::uint8_t* p, int width) {
     for (int x = 0; x < width; ++x, p += 3) p[0] = p[1] = p[2] = static_cast<std::uint8_t>(RGBToGray(p[2], p[1], p[0]));
 }
 

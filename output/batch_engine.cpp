@@ -55,6 +55,8 @@ FileResult ProcessFile(const BatchJob& job, const std::string& source, const std
         return {LogStatus::Error, "Not enough memory for \"" + source + "\""};
     } catch (const std::exception& error) {
         return {LogStatus::Error, error.what()};
+    } catch (...) {
+        return {LogStatus::Error, "Unknown failure"};
     }
 }
 

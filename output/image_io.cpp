@@ -78,12 +78,10 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     codecs::DecodedImage decoded;
     try {
         decoded = codec->reader(file, OnProgress);
-    } catch (const codecs::DecodeError& error) {
-        return Abort(error.what());
-    } catch (const imageops::ImageError& error) {
-        return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
+    } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)
+        return Abort(error.what());
     }
     m_view.Bitmap() = std::move(decoded.image);
     Params.BITSPERSAMPLE = decoded.info.bitsPerSample;
@@ -111,12 +109,10 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
     Bytes bytes;
     try {
         bytes = codec->writer(m_view.Bitmap(), Params, OnProgress);
-    } catch (const codecs::DecodeError& error) {
-        return Abort(error.what());
-    } catch (const imageops::ImageError& error) {
-        return Abort(error.what());
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to write \"" + path.string() + "\"");
+    } catch (const std::exception& error) {  // DecodeError, ImageError
+        return Abort(error.what());
     }
     errno = 0;
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file->Stream()) == bytes.size();

@@ -56,6 +56,9 @@ TAboutForm::TAboutForm(bool splash, QWidget* parent)
     m_image1->setGeometry(0, 0, 400, 300);
     m_image1->setPixmap(AboutPicture());
     m_image1->installEventFilter(this);
+    m_startMove = [this] {
+        if (QWindow* window = windowHandle()) window->startSystemMove();
+    };
 
     m_label1 = new QLabel(kProgramVersion, this);
     m_label1->setObjectName("Label1");
@@ -122,7 +125,7 @@ bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TAboutForm::Image1MouseDown(Qt::MouseButton button) {
     if (m_splash || button != Qt::LeftButton) return;
-    if (QWindow* window = windowHandle()) window->startSystemMove();
+    if (m_startMove) m_startMove();
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +17,8 @@ public:
     TAboutForm(bool splash, QWidget* parent);
 
     bool Splash() const { return m_splash; }
+    // Hands the window to the system's move loop; replaceable so tests can see the drag start.
+    void SetMoveStarter(std::function<void()> start) { m_startMove = std::move(start); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,6 +33,7 @@ private:
     void Image1MouseDown(Qt::MouseButton button);
 
     const bool m_splash;
+    std::function<void()> m_startMove;
     QLabel* m_image1;
     QLabel* m_label1;
     QPushButton* m_button1;

@@ -9,6 +9,7 @@
 #include "app/ini_file.h"
 #include "app/project_dir.h"
 #include "app/ui/about_form.h"
+#include "app/ui/help_menu.h"
 #include "app/ui/prompt.h"
 #include "filters/chain_applier.h"
 #include "filters/effects_preset_part.h"
@@ -95,7 +96,7 @@ void TForm1::BuildMenus() {
     filterMenu->addSeparator();
     add(filterMenu, "LoadFilter1", "Load Filter...");
     add(filterMenu, "SaveFilter1", "Save Filter...");
-    menuBar()->addMenu("Help")->setObjectName("Help1");
+    BuildHelpMenu(*this, *menuBar()->addMenu("Help"));
 }
 
 void TForm1::FormCreate() {

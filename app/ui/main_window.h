@@ -60,6 +60,8 @@ public:
     // counts the ticked filters into the filter count label.
     void RefreshAfterView();
 
+    imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
+    preview::PreviewPanel& PreviewSide() const { return *m_previews; }
     // The filter chain of the list, the parameter set and the watermark settings applied to
     // a view, with the view's own effect record.
     void ApplyFilterChain(imageops::TImageView& view);

@@ -2,6 +2,7 @@
 
 #include "app/ui/config_form.h"
 #include "app/ui/main_window.h"
+#include "app/ui/main_window_viewer_host.h"
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/mark_form.h"
 #include "filters/ui/save_filter_form.h"
@@ -22,6 +23,7 @@ struct WindowSet::Owned {
     std::unique_ptr<filters::TMarkForm> markForm;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<preview::TViewForm> viewForm;
+    std::unique_ptr<MainWindowViewerHost> viewerHost;
     std::unique_ptr<TConfigForm> configForm;
     std::unique_ptr<filters::TLoadFilterForm> loadFilterForm;
     std::unique_ptr<filters::TSaveFilterForm> saveFilterForm;
@@ -44,7 +46,9 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     m_owned->saveFilterForm = std::make_unique<filters::TSaveFilterForm>(w.Form1);
     w.SaveFilterForm = m_owned->saveFilterForm.get();
 
-    w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->exec(); });
+    m_owned->viewerHost = std::make_unique<MainWindowViewerHost>(*w.Form1);
+    w.ViewForm->SetHost(m_owned->viewerHost.get());
+    w.Form1->SetViewerOpener([viewer = w.ViewForm] { viewer->Open(); });
     w.Form1->SetOutputOpener([output = w.OutputForm](const imageops::TImageBuffer& preview) {
         output->SetPreviewImage(preview);
         output->exec();

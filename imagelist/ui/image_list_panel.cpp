@@ -246,6 +246,13 @@ void ImageListPanel::MoveDown() { MoveSelected(&ImageList::MoveDown); }
 void ImageListPanel::MoveToTop() { MoveSelected(&ImageList::MoveToTop); }
 void ImageListPanel::MoveToBottom() { MoveSelected(&ImageList::MoveToBottom); }
 
+void ImageListPanel::SelectOnly(int index) {
+    if (index < 0 || index >= m_images.Count()) return;
+    m_images.SelectAll(false);
+    m_images.SetSelected(index, true);
+    ShowEntries();
+}
+
 void ImageListPanel::SelectAll() { m_listView1->selectAll(); }
 void ImageListPanel::SelectNone() { m_listView1->clearSelection(); }
 

@@ -43,6 +43,8 @@ public:
     void MoveToBottom();
     void SelectAll();
     void SelectNone();
+    // Makes entry index the only selected one (the viewer steps through the list this way).
+    void SelectOnly(int index);
 
 signals:
     // A left click on the list control.

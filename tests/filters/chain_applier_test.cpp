@@ -136,7 +136,7 @@ TEST_F(ChainTest, EveryCaptionRunsItsOperation) {
         c.direct(reference);
         const TImageBuffer chained = Apply(image, Ticked({c.caption}));
         EXPECT_EQ(MaxDifference(chained, reference.Bitmap()), 0) << c.caption;
-        EXPECT_GT(MaxDifference(chained, image), 0) << c.caption << " changed nothing";
+        EXPECT_NE(MaxDifference(chained, image), 0) << c.caption << " changed nothing";
     }
 }
 
@@ -158,8 +158,8 @@ TEST(ChainCrop, Corners) {
         {{.cropNumber1 = 50000, .cropPixels = 1}, 100000, 10, {7050327, 0, 99999, 9}},
         // Negative percentages truncate toward zero: 99 × -1 / 100 = 0.
         {{.cropNumber1 = -1, .cropPixels = 1}, 99, 10, {0, 0, 98, 9}},
-        // Differences wrap too instead of overflowing.
-        {{.cropNumber3 = INT32_MIN}, 10, 10, {0, 0, INT32_MAX, 9}},
+        // Differences wrap too instead of overflowing: 9 - (-2^31) = -2^31 + 9.
+        {{.cropNumber3 = INT32_MIN}, 10, 10, {0, 0, INT32_MIN + 9, 9}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CropCornersFor(c.params, c.width, c.height), c.want) << c.width << " x " << c.height;

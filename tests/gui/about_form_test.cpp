@@ -43,6 +43,18 @@ private slots:
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
+    void onlyTheAboutWindowDragsAndOnlyWithTheLeftButton() {
+        for (bool splash : {false, true}) {
+            app::TAboutForm form(splash, nullptr);
+            int moves = 0;
+            form.SetMoveStarter([&] { ++moves; });
+            auto* picture = form.findChild<QLabel*>("Image1");
+            QTest::mousePress(picture, Qt::RightButton);
+            QTest::mousePress(picture, Qt::LeftButton);
+            QCOMPARE(moves, splash ? 0 : 1);
+        }
+    }
+
     void linkOpenerTriesTheThreeWaysInOrder() {
         QStringList tried;
         app::LinkWays ways{[&](const QString& link) {

@@ -117,9 +117,10 @@ TEST_F(BatchTest, RunningNumbersGoOnOverASkippedFile) {
         EXPECT_EQ(summary.skipped, 1);
         EXPECT_EQ(ReadFile(m_out / "Trip02.png"), "there before");
         EXPECT_EQ(MaxDifference(ReadImage(m_out / "Trip03.png"), Negated(Noise(13, 7, 3))), 0);
-        if (workers == 1)
+        if (workers == 1) {
             EXPECT_EQ(record.events, (Texts{"add 0", "status 0 Save", "add 1", "status 1 File Exists, Skip", "add 2",
                                             "status 2 Save"}));
+        }
     }
 }
 
@@ -287,7 +288,7 @@ TEST_F(BatchTest, ChainUsesTheJobsEffectRecordAndFormat) {
     expected.Bitmap() = grey;
     expected.Proc().Wave(2, 5, 30, false);
     const TImageBuffer written = ReadImage(m_out / "g.bmp");
-    EXPECT_EQ(written.PixelFormat(), imageops::TPixelFormat::pf8p);
+    EXPECT_EQ(ReadFile(m_out / "g.bmp").at(28), 8);  // bits per pixel: the job's settings, not the source's
     EXPECT_EQ(MaxDifference(imageops::ToRgb24(written), imageops::ToRgb24(expected.Bitmap())), 0);
 
     m_job.options.existingFilePolicy = app::ExistingFilePolicy::Prompt;

@@ -1,0 +1,62 @@
+#include "app/ui/help_menu.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include "app/link_opener.h"
+#include "app/ui/about_form.h"
+#include "app/version.h"
+
+namespace app {
+namespace {
+
+// The logo in the menu bar: a click opens the web site.
+class LogoLabel final : public QLabel {
+public:
+    explicit LogoLabel(QWidget* parent) : QLabel(parent) {
+        setObjectName("LogoImage");
+        setText(QString("<b>%1</b>").arg(kProgramName));
+        setCursor(Qt::PointingHandCursor);
+        setContentsMargins(8, 0, 8, 0);
+        setToolTip(kWebAddress);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) w1Click();
+    }
+};
+
+}  // namespace
+
+void SubmitQuestionorBug1Click() { QDesktopServices::openUrl(QUrl(SupportMailLink())); }
+
+void w1Click() { OpenLink(kWebAddress); }
+
+void A1Click(QWidget* owner) {
+    TAboutForm about(false, owner);
+    about.exec();
+}
+
+void BuildHelpMenu(QMainWindow& window, QMenu& help) {
+    help.setObjectName("Help1");
+    QAction* submit = help.addAction("Submit Question or Bug...");
+    submit->setObjectName("SubmitQuestionorBug1");
+    help.addSeparator();
+    QAction* web = help.addAction(kWebAddress);
+    web->setObjectName("w1");
+    help.addSeparator();
+    QAction* about = help.addAction("About...");
+    about->setObjectName("A1");
+    QObject::connect(submit, &QAction::triggered, &window, [] { SubmitQuestionorBug1Click(); });
+    QObject::connect(web, &QAction::triggered, &window, [] { w1Click(); });
+    QObject::connect(about, &QAction::triggered, &window, [&window] { A1Click(&window); });
+    window.menuBar()->setCornerWidget(new LogoLabel(window.menuBar()), Qt::TopRightCorner);
+}
+
+}  // namespace app
