@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "output/image_io.h"
 
