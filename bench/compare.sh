@@ -66,7 +66,7 @@ write_preset Resize 'Resize*'
 write_preset Chain 'Resize*' 'Contrast*' 'Gamma*' 'Sharpen*' 'Watermark*'
 
 out="$work/out"
-run_photerra() { "$cli" --config "$config" --preset "$1" --format jpg --policy overwrite --out "$out" "${inputs[@]}" >/dev/null; }
+run_photerra() { "$cli" --config "$config" --preset "$1" --format jpg --policy overwrite --out "$out" "${inputs[@]}" >/dev/null 2>>"$work/photerra-cli.log"; }
 run_magick_a() { mogrify -path "$out" -filter Lanczos -resize 800x -quality 80 -format jpg "${inputs[@]}"; }
 # gm mogrify puts the input path as given below its output folder: give it bare names.
 run_gm_a() { (cd "$corpus" && gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -quality 80 img*.jpg); }

@@ -20,8 +20,8 @@ int WholeNumber(const std::string& option, const std::string& text, int low, int
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
-        throw UsageError(option + " needs a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high) + ", not \"" + text + "\"");
+        throw UsageError(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not \"" + text + "\"");
     return value;
 }
 
@@ -112,8 +112,8 @@ std::string HelpText() {
     std::string rows;
     for (std::size_t row = 0; row < output::kFormatRows.size(); ++row) {
         const std::string number = std::to_string(row);
-        rows += "    " + std::string(3 - number.size(), ' ') + number + "  " + std::string(output::kFormatRows[row].literal) +
-                "\n";
+        rows += "    " + std::string(3 - number.size(), ' ') + number + "  " +
+                std::string(output::kFormatRows[row].literal) + "\n";
     }
     return "Usage: photerra-cli [OPTIONS] INPUT...\n"
            "\n"

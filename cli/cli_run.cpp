@@ -14,9 +14,9 @@
 #include "app/startup.h"
 #include "cli/cli_config.h"
 #include "cli/cli_options.h"
-#include "filters/effects_preset_part.h"
+#include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
-#include "filters/watermark_preset_part.h"
+#include "filters/watermark_preset_sections.h"
 #include "imageops/row_bands.h"
 #include "output/batch_engine.h"
 
@@ -118,7 +118,8 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.chain.raster = &serialRaster;
     filters::EffectsPresetPart effects(job.chain.effects);
     filters::WatermarkPresetPart watermark(job.chain.watermark);
-    const std::filesystem::path preset = FindPreset(config, app::BundledDataFolder(program), cli.preset.value_or("Default"));
+    const std::filesystem::path preset =
+        FindPreset(config, app::BundledDataFolder(program), cli.preset.value_or("Default"));
     filters::ChainSettings chain;
     try {
         filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain);
@@ -155,8 +156,8 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     const output::BatchSummary summary = output::RunBatch(job, callbacks);
     progress.Clear();
 
-    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) +
-                       " skipped, " + std::to_string(summary.failed) + " failed";
+    std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
+                       std::to_string(summary.failed) + " failed";
     if (summary.cancelled) line += ", stopped with " + std::to_string(summary.notStarted) + " not started";
     Say(line + " (output folder " + job.outputFolder.string() + ")");
     return summary.failed > 0 || summary.cancelled ? kSomeFailed : kAllDone;

@@ -11,9 +11,7 @@ using imageops::TImageView;
 using Operation = void (*)(TImageView& view, const ChainInputs& inputs);
 
 // The quarter turns and the free rotation all blend, fast mode, on the view's background.
-void RotateBy(TImageView& view, double angle) {
-    view.Proc().Rotate(angle, true, imageops::TAntialiasMode::amFast, -1);
-}
+void RotateBy(TImageView& view, double angle) { view.Proc().Rotate(angle, true, imageops::TAntialiasMode::amFast, -1); }
 
 // Settings stored in tenths (gamma, blur radius) scale by an extended-precision tenth, so a
 // stored 10 gives exactly 1.0.
@@ -79,8 +77,7 @@ constexpr ChainStep kChainSteps[] = {
     {FilterKind::BumpMap,
      [](TImageView& v, const ChainInputs&) {
          const imageops::TEffectParams& e = v.Proc().EffectParams;
-         v.Proc().BumpMapping(e.bumpMapLeft, e.bumpMapTop, e.bumpMapWidth, e.bumpMapHeight, e.bumpMapSrc,
-                              e.bumpMapCol);
+         v.Proc().BumpMapping(e.bumpMapLeft, e.bumpMapTop, e.bumpMapWidth, e.bumpMapHeight, e.bumpMapSrc, e.bumpMapCol);
      }},
     {FilterKind::Lens,
      [](TImageView& v, const ChainInputs&) {
@@ -96,9 +93,7 @@ constexpr ChainStep kChainSteps[] = {
     {FilterKind::Morph, Nothing},
     {FilterKind::FFT, Nothing},
     {FilterKind::UserFilter,
-     [](TImageView& v, const ChainInputs&) {
-         v.Proc().ApplyFilter(v.Proc().EffectParams.userFilter);
-     }},
+     [](TImageView& v, const ChainInputs&) { v.Proc().ApplyFilter(v.Proc().EffectParams.userFilter); }},
     {FilterKind::Edges, [](TImageView& v, const ChainInputs&) { v.Proc().ApplyFilterPreset(2); }},
     {FilterKind::Emboss, [](TImageView& v, const ChainInputs&) { v.Proc().ApplyFilterPreset(3); }},
     {FilterKind::HightPass1, [](TImageView& v, const ChainInputs&) { v.Proc().ApplyFilterPreset(4); }},
@@ -139,8 +134,7 @@ std::int32_t Percent(std::int32_t side, std::int32_t margin) { return Mul(side, 
 
 CropCorners CropCornersFor(const FilterParams& p, std::int32_t width, std::int32_t height) {
     const std::int32_t right = Sub(width, 1), bottom = Sub(height, 1);
-    if (p.cropPixels == 0)
-        return {p.cropNumber1, p.cropNumber2, Sub(right, p.cropNumber3), Sub(bottom, p.cropNumber4)};
+    if (p.cropPixels == 0) return {p.cropNumber1, p.cropNumber2, Sub(right, p.cropNumber3), Sub(bottom, p.cropNumber4)};
     return {Percent(width, p.cropNumber1), Percent(height, p.cropNumber2), Sub(right, Percent(width, p.cropNumber3)),
             Sub(bottom, Percent(height, p.cropNumber4))};
 }

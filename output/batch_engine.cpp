@@ -169,7 +169,8 @@ private:
         switch (m_job.options.existingFilePolicy) {
             case app::ExistingFilePolicy::Prompt:
                 try {
-                    if (m_callbacks.askOverwrite && m_callbacks.askOverwrite(entry.row.path)) return LogStatus::Overwrite;
+                    if (m_callbacks.askOverwrite && m_callbacks.askOverwrite(entry.row.path))
+                        return LogStatus::Overwrite;
                     entry.result = FileResult{LogStatus::Skip, {}};
                 } catch (const std::exception& refused) {
                     entry.result = FileResult{LogStatus::Error, refused.what()};
@@ -193,16 +194,23 @@ private:
             entry.row.reason = result.reason;
             switch (result.status) {
                 case LogStatus::Save:
-                case LogStatus::Overwrite: ++m_summary.written; break;
+                case LogStatus::Overwrite:
+                    ++m_summary.written;
+                    break;
                 case LogStatus::Skip:
-                case LogStatus::FileExistsSkip: ++m_summary.skipped; break;
-                default: ++m_summary.failed; break;
+                case LogStatus::FileExistsSkip:
+                    ++m_summary.skipped;
+                    break;
+                default:
+                    ++m_summary.failed;
+                    break;
             }
             if (m_callbacks.rowStatus) m_callbacks.rowStatus(entry.index, entry.row);
             m_pending.pop_front();
             ++m_reported;
             if (m_workers > 1 && m_callbacks.progress)
-                m_callbacks.progress(static_cast<int>(100LL * m_reported / std::max<std::size_t>(1, m_job.sources.size())));
+                m_callbacks.progress(
+                    static_cast<int>(100LL * m_reported / std::max<std::size_t>(1, m_job.sources.size())));
         }
     }
 

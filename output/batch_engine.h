@@ -68,9 +68,9 @@ struct BatchCallbacks {
 };
 
 struct BatchSummary {
-    int written = 0;  // "Save" and "Overwrite"
-    int skipped = 0;  // "Skip" and "File Exists, Skip"
-    int failed = 0;   // "Error: ..."
+    int written = 0;     // "Save" and "Overwrite"
+    int skipped = 0;     // "Skip" and "File Exists, Skip"
+    int failed = 0;      // "Error: ..."
     int notStarted = 0;  // entries a cancel left out
     bool cancelled = false;
 };

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
 
 using namespace cli;
 
@@ -9,9 +9,10 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(CliOptions, OverridesAndInputs) {
-    const CliOptions o = ParseArguments({"--config", "c", "--preset=Night", "--out", "o", "--format", "PNG",
-                                         "--policy", "skip", "--rename", "img", "--digits", "3", "--start", "-4",
-                                         "--subfolders", "-j3", "a.jpg", "folder", "--", "--odd-name.png"});
+    const CliOptions o = ParseArguments(
+        {"--config", "c",   "--preset=Night", "--out", "o",       "--format", "PNG",          "--policy", "skip",
+         "--rename", "img", "--digits",       "3",     "--start", "-4",       "--subfolders", "-j3",      "a.jpg",
+         "folder",   "--",  "--odd-name.png"});
     EXPECT_EQ(o.config, "c");
     EXPECT_EQ(o.preset, "Night");
     EXPECT_EQ(o.out, "o");
@@ -44,13 +45,13 @@ TEST(CliOptions, UsageErrors) {
         Args args;
         std::string says;
     };
-    for (const Case& c : {Case{{}, "no input"}, Case{{"--out"}, "--out needs a value"},
-                          Case{{"--format", "18", "a"}, "from 0 to 17"}, Case{{"--format", "webp", "a"}, "\"webp\""},
-                          Case{{"--format", "png2", "a"}, "\"png2\""}, Case{{"--policy", "never", "a"}, "ask, overwrite"},
-                          Case{{"--digits", "6", "a"}, "from 1 to 5"}, Case{{"--digits", "2x", "a"}, "\"2x\""},
-                          Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
-                          Case{{"--start", "", "a"}, "--start"}, Case{{"--subfolders=1", "a"}, "takes no value"},
-                          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
+    for (const Case& c :
+         {Case{{}, "no input"}, Case{{"--out"}, "--out needs a value"}, Case{{"--format", "18", "a"}, "from 0 to 17"},
+          Case{{"--format", "webp", "a"}, "\"webp\""}, Case{{"--format", "png2", "a"}, "\"png2\""},
+          Case{{"--policy", "never", "a"}, "ask, overwrite"}, Case{{"--digits", "6", "a"}, "from 1 to 5"},
+          Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
+          Case{{"--start", "", "a"}, "--start"}, Case{{"--subfolders=1", "a"}, "takes no value"},
+          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

@@ -121,9 +121,14 @@ TEST_F(CliProgramTest, StoredSettingsAndOverrides) {
     std::filesystem::create_directories(stored);
     std::filesystem::create_directories(m_config);
     app::IniFile ini(m_config / "Config.ini");
-    ini.WriteStrings("Config", {{"RenameIndex", "1"}, {"RenameStr", "img"}, {"RenameNumCount", "2"},
-                                {"RenameNumStart", "5"}, {"Format", "7"}, {"ImageDir", stored.string()},
-                                {"IncludeSub", "1"}, {"SaveIndex", "2"}});
+    ini.WriteStrings("Config", {{"RenameIndex", "1"},
+                                {"RenameStr", "img"},
+                                {"RenameNumCount", "2"},
+                                {"RenameNumStart", "5"},
+                                {"Format", "7"},
+                                {"ImageDir", stored.string()},
+                                {"IncludeSub", "1"},
+                                {"SaveIndex", "2"}});
     ini.WriteString("Other", "ImageDir", stored.string());
     const std::string before = ReadFile(m_config / "Config.ini");
 
@@ -144,8 +149,8 @@ TEST_F(CliProgramTest, StoredSettingsAndOverrides) {
     const Outcome c = Run({"--start", "5", (m_dir / "in" / "p0.png").string()});
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.out, "img005.tif\tp0.png\tFile Exists, Skip\n");
-    const Outcome d = Run({"--rename", "x", "--format", "0", "--out", (m_dir / "d").string(),
-                           (m_dir / "in" / "q.bmp").string()});
+    const Outcome d =
+        Run({"--rename", "x", "--format", "0", "--out", (m_dir / "d").string(), (m_dir / "in" / "q.bmp").string()});
     EXPECT_EQ(d.out, "x005.jpg\tq.bmp\tSave\n");
     EXPECT_EQ(ReadFile(m_config / "Config.ini"), before);  // only read
 }
@@ -181,9 +186,11 @@ TEST_F(CliProgramTest, FailedFilesAndTheExistingFileQuestion) {
 }
 
 TEST_F(CliProgramTest, UsageAndSetupErrorsExitWithTwo) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--format", "webp", "a.png"}, {"-j", "0", "a.png"},
-          {"--preset", "Nowhere", "a.png"}, {"--out", "/proc/no/such/place", "a.png"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--format", "webp", "a.png"},
+                                                 {"-j", "0", "a.png"},
+                                                 {"--preset", "Nowhere", "a.png"},
+                                                 {"--out", "/proc/no/such/place", "a.png"}}) {
         const Outcome o = Run(args);
         EXPECT_EQ(o.status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_TRUE(o.out.empty());

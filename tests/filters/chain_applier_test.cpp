@@ -1,8 +1,9 @@
+#include "filters/chain_applier.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "filters/chain_applier.h"
 #include "filters/filter_catalogue.h"
 #include "filters/watermark_render.h"
 #include "imageops/geometry.h"
@@ -59,17 +60,37 @@ TEST_F(ChainTest, ChainsThatChangeNothing) {
     for (const FilterList& list : {FilterList{}, unticked, Ticked({"Morph*"}), Ticked({"FFT*"}),
                                    Ticked({"negative", "Crop", "Unknown*"}), twice})
         EXPECT_EQ(MaxDifference(Apply(image, list), image), 0) << list.Count() << " entries";
-    EXPECT_EQ(MaxDifference(Apply(image, Ticked({"Negative", "Negative", "Negative"})), Apply(image, Ticked({"Negative"}))),
-              0);
+    EXPECT_EQ(
+        MaxDifference(Apply(image, Ticked({"Negative", "Negative", "Negative"})), Apply(image, Ticked({"Negative"}))),
+        0);
 }
 
 // Each caption against the operation it stands for, called directly with the arguments the
 // chain must derive; catches swapped captions, preset indexes and parameter mix-ups.
 TEST_F(ChainTest, EveryCaptionRunsItsOperation) {
-    m_params = {.cropNumber1 = 2, .cropNumber2 = 3, .cropNumber3 = 4, .cropNumber4 = 1, .resizeWidth = 20,
-                .resizeHeight = 9, .resample = 0x105, .brightness = 30, .contrast = -40, .blur = 15, .rotate = 30,
-                .Hue1 = 20, .Hue2 = -30, .Hue3 = 10, .Color1 = 40, .Color2 = -20, .Color3 = 5, .Gamma = 3,
-                .Gamma1 = true, .Gamma2 = false, .Gamma3 = true, .Sharpen1 = 20, .Sharpen2 = 2};
+    m_params = {.cropNumber1 = 2,
+                .cropNumber2 = 3,
+                .cropNumber3 = 4,
+                .cropNumber4 = 1,
+                .resizeWidth = 20,
+                .resizeHeight = 9,
+                .resample = 0x105,
+                .brightness = 30,
+                .contrast = -40,
+                .blur = 15,
+                .rotate = 30,
+                .Hue1 = 20,
+                .Hue2 = -30,
+                .Hue3 = 10,
+                .Color1 = 40,
+                .Color2 = -20,
+                .Color3 = 5,
+                .Gamma = 3,
+                .Gamma1 = true,
+                .Gamma2 = false,
+                .Gamma3 = true,
+                .Sharpen1 = 20,
+                .Sharpen2 = 2};
     m_effects.bumpMapLeft = 5, m_effects.bumpMapTop = 4, m_effects.bumpMapWidth = 12, m_effects.bumpMapHeight = 9;
     m_effects.bumpMapSrc = 60, m_effects.bumpMapCol = {10, 200, 90};
     m_effects.lensLeft = 10, m_effects.lensTop = 8, m_effects.lensWidth = 14, m_effects.lensHeight = 10;
@@ -115,11 +136,16 @@ TEST_F(ChainTest, EveryCaptionRunsItsOperation) {
         {"Blur*", [](TImageView& v) { v.Proc().Blur(1.5); }},
         {"Sharpen*", [](TImageView& v) { v.Proc().Sharpen(20, 2); }},
         {"Equalize*", [](TImageView& v) { v.Proc().AutoEqualize(); }},
-        {"BumpMap*", [](TImageView& v) { v.Proc().BumpMapping(5, 4, 12, 9, 60, {10, 200, 90}); }},
+        {"BumpMap*",
+         [](TImageView& v) {
+             v.Proc().BumpMapping(5, 4, 12, 9, 60, {10, 200, 90});
+         }},
         {"Lens*", [](TImageView& v) { v.Proc().Lens(10, 8, 14, 10, 1.7); }},
         {"Wave*", [](TImageView& v) { v.Proc().Wave(3, 7, 40, true); }},
         {"User Filter*",
-         [](TImageView& v) { v.Proc().ApplyFilter({{{{0, -1, 0}, {-1, 6, -1}, {0, -1, 0}}}, 2}); }},
+         [](TImageView& v) {
+             v.Proc().ApplyFilter({{{{0, -1, 0}, {-1, 6, -1}, {0, -1, 0}}}, 2});
+         }},
         {"Edges", preset(2)},
         {"Emboss", preset(3)},
         {"Hight Pass1", preset(4)},

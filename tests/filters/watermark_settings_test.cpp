@@ -4,7 +4,7 @@
 
 #include "app/ini_file.h"
 #include "app/text_convert.h"
-#include "filters/watermark_preset_part.h"
+#include "filters/watermark_preset_sections.h"
 #include "filters/watermark_settings.h"
 #include "test_support.h"
 

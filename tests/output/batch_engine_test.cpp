@@ -1,3 +1,5 @@
+#include "output/batch_engine.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,7 +7,6 @@
 #include <filesystem>
 
 #include "filters/chain_applier.h"
-#include "output/batch_engine.h"
 #include "imageops/pixel_convert.h"
 #include "output/image_io.h"
 #include "test_support.h"
@@ -104,8 +105,11 @@ TEST_F(BatchTest, RunningNumbersGoOnOverASkippedFile) {
         std::filesystem::remove_all(m_out);
         std::filesystem::create_directories(m_out);
         m_job.sources = {Source("a.png", 1), Source("b.bmp", 2), Source("c.png", 3)};
-        m_job.options = {.existingFilePolicy = app::ExistingFilePolicy::Skip, .renameSeries = true,
-                         .renameText = "Trip", .numberWidthIndex = 1, .startNumber = 1};
+        m_job.options = {.existingFilePolicy = app::ExistingFilePolicy::Skip,
+                         .renameSeries = true,
+                         .renameText = "Trip",
+                         .numberWidthIndex = 1,
+                         .startNumber = 1};
         m_job.formatRow = 3;  // PNG
         m_job.workers = workers;
         WriteFile(m_out / "Trip02.png", "there before");
@@ -148,7 +152,8 @@ TEST_F(BatchTest, SameOutputNameFromTwoFolders) {
             Run(record, c.answer);
             EXPECT_EQ(Statuses(record), (Texts{"p.png Save", "p.png " + c.secondStatus}));
             EXPECT_EQ(MaxDifference(ReadImage(m_out / "p.png"), Negated(Noise(13, 7, c.kept))), 0);
-            const Texts asked = c.policy == app::ExistingFilePolicy::Prompt ? Texts{(m_out / "p.png").string()} : Texts{};
+            const Texts asked =
+                c.policy == app::ExistingFilePolicy::Prompt ? Texts{(m_out / "p.png").string()} : Texts{};
             EXPECT_EQ(record.questions, asked);
         }
 }

@@ -1,4 +1,4 @@
-#include "filters/effects_preset_part.h"
+#include "filters/effects_preset_record.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "filters/watermark_preset_part.h"
+#include "filters/watermark_preset_sections.h"
 
 #include <memory>
 
