@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <system_error>
 
 #include "app/ini_file.h"
@@ -80,14 +82,12 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView1->setItemsExpandable(false);
+    m_listView1->setMinimumHeight(250);
+    BuildCatalogue();
     QHeaderView* header = m_listView1->header();
     header->setStretchLastSection(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    header->resizeSection(0, 150);
-    header->resizeSection(1, 200);
-    header->resizeSection(2, 50);
-    m_listView1->setMinimumWidth(150 + 200 + 50 + 24);
     m_speedButton1 = new QToolButton(formats);
     m_speedButton1->setObjectName("SpeedButton1");
     m_speedButton1->setText("Settings");
@@ -137,6 +137,8 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_button1->setIconSize(QSize(36, 36));
     m_closeButton = new QPushButton("Close", this);
     m_closeButton->setObjectName("Button2");
+    // Enter in the folder field must neither start a run nor close the window.
+    for (QPushButton* button : {m_button5, m_button1, m_closeButton}) button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_button5, 0, Qt::AlignVCenter);
     buttons->addStretch();
@@ -158,16 +160,30 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     connect(m_button1, &QPushButton::clicked, this, &TOutputForm::Button1Click);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(QSize(560, 470).expandedTo(sizeHint()));
+    // Fixed at what the controls need, however wide the font makes the columns.
+    root->setSizeConstraint(QLayout::SetFixedSize);
     FormCreate();
+}
+
+void TOutputForm::BuildCatalogue() {
+    for (const FormatRow& row : kFormatRows)
+        m_listView1->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{Text(row.Code()), Text(row.Description()), Text(row.SettingsMark())}));
+    // 150, 200 and 50 pixels, or what the texts need in a wider font.
+    QHeaderView* header = m_listView1->header();
+    int total = 0;
+    for (const auto& [column, width] : {std::pair{0, 150}, {1, 200}, {2, 50}}) {
+        m_listView1->resizeColumnToContents(column);
+        header->resizeSection(column, std::max(width, header->sectionSize(column)));
+        total += header->sectionSize(column);
+    }
+    m_listView1->setMinimumWidth(total + m_listView1->verticalScrollBar()->sizeHint().width() +
+                                 2 * m_listView1->frameWidth());
 }
 
 TOutputForm::~TOutputForm() = default;
 
 void TOutputForm::FormCreate() {
-    for (const FormatRow& row : kFormatRows)
-        m_listView1->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{Text(row.Code()), Text(row.Description()), Text(row.SettingsMark())}));
     // Each step is reported on its own, so one fault does not leave the others undone.
     const auto step = [this](const auto& run) {
         try {

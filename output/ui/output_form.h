@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "output/image_io.h"
 
@@ -66,6 +67,8 @@ private:
     // bar; returns when the run has ended or was cancelled.
     void StartRun(const std::filesystem::path& folder);
     void SetRunning(bool running);
+    // The 18 rows of the format list, with columns wide enough for their texts.
+    void BuildCatalogue();
     void SetupOutputFolder();
     void SelectRow(int row);
     // Writes Format (and with the folder, ImageDir) to section Config of Config.ini.

@@ -58,6 +58,9 @@ private slots:
                  QStringList({"BMP", "OS/2 Bitmap", ""}));
         QCOMPARE(list->topLevelItem(15)->text(2), QString("*"));
         QCOMPARE(form.SelectedRow(), 0);
+        form.show();
+        QVERIFY2(list->geometry().right() < form.findChild<QToolButton*>("SpeedButton1")->geometry().left(),
+                 "the window is wide enough for the format list");
         const std::string documents =
             app::WithTrailingSeparator(app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra");
         QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(documents));
