@@ -13,11 +13,16 @@
 namespace app {
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+bool IsQuoted(std::string_view value) {
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
 std::string Trim(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
     std::size_t begin = 0, end = text.size();
-    while (begin < end && space(text[begin])) ++begin;
-    while (end > begin && space(text[end - 1])) --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
     return std::string(text.substr(begin, end - begin));
 }
 
@@ -52,9 +57,16 @@ bool Entry(const std::string& line, std::string& key, std::string& value) {
     key = Trim(std::string_view(t).substr(0, eq));
     value = Trim(std::string_view(t).substr(eq + 1));
     // A value in matching quotes loses them, as profile files do.
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
+    if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
     return true;
+}
+
+// The text stored for a value: reads trim blanks and drop one pair of enclosing quotes, so a
+// value that would lose either (a rename text ending in a space, a quoted watermark text) is
+// stored inside a further pair of quotes and reads back as written.
+std::string StoredValue(const std::string& value) {
+    const bool changedByRead = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value));
+    return changedByRead ? "\"" + value + "\"" : value;
 }
 
 // Index range [begin, end) of a section's lines after its header; begin = npos if missing.
@@ -177,7 +189,7 @@ void IniFile::WriteStrings(const std::string& section,
     std::vector<std::string> appended;
     std::unordered_map<std::string, std::size_t> appendedAt;
     for (const auto& [key, value] : entries) {
-        std::string entry = key + "=" + value;
+        std::string entry = key + "=" + StoredValue(value);
         const std::string name = LowerCase(key);
         if (const auto found = existing.find(name); found != existing.end()) {
             lines[found->second] = std::move(entry);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,9 @@ Field DoubleField(std::string_view key) {
                 double value = 0;
                 const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
                 if (error != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+                // The writers pass these on as 32-bit floats (TIFF positions, OpenJPEG rates):
+                // not-a-number, infinities and larger magnitudes can only be damage.
+                if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return false;
                 p.*Member = value;
                 return true;
             }};

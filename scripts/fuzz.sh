@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the own decoders with clang in build/fuzz and runs each for a
-# number of seconds (default 20) starting from its seed corpus in fuzz/corpus/<format>/.
-# New inputs go to build/fuzz/corpus/<format>/, crashing inputs to build/fuzz/findings/<format>/.
-# Usage: scripts/fuzz.sh [seconds] [format ...]   formats: bmp pcx dcx tga netpbm wbmp ico psd
+# Builds the libFuzzer targets (the own decoders, and the readers of settings and list files) with
+# clang in build/fuzz and runs each for a number of seconds (default 20) starting from its seed
+# corpus in fuzz/corpus/<target>/.
+# New inputs go to build/fuzz/corpus/<target>/, crashing inputs to build/fuzz/findings/<target>/.
+# Usage: scripts/fuzz.sh [seconds] [target ...]
+#   decoders: bmp pcx dcx tga netpbm wbmp ico psd
+#   readers:  ini (INI files), preset (.filter + .Config), formatdat (Format.dat), mvsl (image
+#             lists), flt (kernel files)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 formats=("$@")
-if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd); fi
+if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd ini preset formatdat mvsl flt); fi
 
 scripts/setup-deps.sh
 command -v clang++ >/dev/null || apt-get install -y clang

@@ -83,3 +83,18 @@ TEST(IniFile, WritesManyKeysInOneRewrite) {
               (std::vector<std::pair<std::string, std::string>>{{"B", "2"}, {"B", "dup"}, {"N", "z"}, {"m", "y"}}));
     EXPECT_TRUE(ini.ReadSectionValues("none").empty());
 }
+
+// Reads trim blanks and drop enclosing quotes; a write must protect a value from both, or a
+// rename text such as "Holiday " comes back as "Holiday".
+TEST(IniFile, EveryWrittenValueReadsBackAsWritten) {
+    TempDir dir;
+    IniFile ini(dir / "v.ini");
+    for (const std::string value : {"Holiday ", "  padded  ", "\"quoted\"", "'single'", "\"", "a \"b\" c", "\t", "",
+                                     "\"\"", "\"open", "tab\tinside", std::string("nul\0", 4)}) {
+        ini.WriteString("Rename", "RenameStr", value);
+        EXPECT_EQ(ini.ReadString("Rename", "RenameStr", "default"), value) << '[' << value << ']';
+        EXPECT_EQ(ini.ReadSectionValues("Rename").front().second, value) << '[' << value << ']';
+    }
+    ini.WriteString("Rename", "RenameStr", "plain");
+    EXPECT_EQ(ReadFile(dir / "v.ini"), "[Rename]\nRenameStr=plain\n") << "ordinary values are stored bare";
+}

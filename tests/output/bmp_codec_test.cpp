@@ -1,6 +1,7 @@
 #include "output/codecs/bmp.h"
 
 #include "codec_test_util.h"
+#include "corpus_tally.h"
 
 using namespace codec_test;
 using output::codecs::BmpWriteOptions;
@@ -165,38 +166,43 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
     const auto files = SuiteFiles("g");
     if (files.empty()) GTEST_SKIP() << "bmpsuite is not in the corpus folder";
     const bool compare = HaveTool("convert");
+    CorpusTally tally{"bmpsuite/g"};
     for (const auto& path : files) {
         DecodedImage ours;
-        try {
-            ours = ReadBmp(View(Load(path)));
-        } catch (const DecodeError& error) {
-            ADD_FAILURE() << path.filename() << ": " << error.what();
+        if (tally.Try(path.filename().string(), [&] { ours = ReadBmp(View(Load(path))); }) != CorpusTally::Outcome::Decoded) {
+            ADD_FAILURE() << path.filename() << " was not decoded";
             continue;
         }
-        if (!compare) continue;
+        if (!compare) {
+            ++tally.decoded;
+            continue;
+        }
         const TImageBuffer theirs = ReadWithImageMagick(path);
         ASSERT_FALSE(theirs.Empty()) << path;
         // 5- and 6-bit fields scale to 8 bits by rounding here, by bit replication in ImageMagick.
-        EXPECT_LE(MaxDifference(Rgb(ours.image), theirs), 1) << path.filename();
+        const int difference = MaxDifference(Rgb(ours.image), theirs);
+        EXPECT_LE(difference, 1) << path.filename();
+        ++(difference == 0 ? tally.identical : tally.decoded);
     }
+    tally.Report();
 }
 
 TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
-    const auto files = SuiteFiles("q");
-    if (files.empty()) GTEST_SKIP() << "bmpsuite is not in the corpus folder";
-    int refused = 0;
+    if (SuiteFiles("q").empty()) GTEST_SKIP() << "bmpsuite is not in the corpus folder";
     for (const char* folder : {"q", "b", "x"}) {
+        CorpusTally tally{std::string("bmpsuite/") + folder};
         for (const auto& path : SuiteFiles(folder)) {
-            try {
-                const DecodedImage image = ReadBmp(View(Load(path)));
-                EXPECT_FALSE(image.image.Empty()) << path;
-            } catch (const DecodeError& error) {
-                EXPECT_STRNE(error.what(), "") << path;
-                ++refused;
-            }
+            DecodedImage image;
+            if (tally.Try(path.filename().string(), [&] { image = ReadBmp(View(Load(path))); }) !=
+                CorpusTally::Outcome::Decoded)
+                continue;
+            EXPECT_FALSE(image.image.Empty()) << path;
+            ++tally.decoded;
         }
+        tally.Report();
+        EXPECT_EQ(tally.crashes, 0) << folder;
+        if (std::string(folder) == "b") EXPECT_GT(tally.refused, 0);
     }
-    EXPECT_GT(refused, 0);
     const auto bad = testing_support::CorpusFolder() / "bmpsuite" / "b";
     for (const char* name : {"badbitcount.bmp", "badplanes.bmp", "reallybig.bmp", "rletopdown.bmp", "shortfile.bmp",
                              "badheadersize.bmp", "badwidth.bmp"})

@@ -139,6 +139,10 @@ TEST(FormatFile, ForeignOrDamagedFilesAreRefusedWithAReason) {
         {replaced("DPIX=300", "DPIY=300"), "unknown or repeated key DPIY"},
         {replaced("DPIX=300", "COLOR=1"), "unknown or repeated key COLOR"},
         {good + "DPIX=1\n", "text after the end"},
+        // Not-a-number would never compare equal again; the positions become 32-bit floats.
+        {replaced("J2000_RATE=1", "J2000_RATE=nan"), "bad value for J2000_RATE"},
+        {replaced("J2000_RATE=1", "J2000_RATE=-inf"), "bad value for J2000_RATE"},
+        {replaced("TIFF_XPOS=0", "TIFF_XPOS=1e300"), "bad value for TIFF_XPOS"},
     };
     for (const Case& c : cases) {
         WriteFile(dir / "bad.dat", c.text);

@@ -2,8 +2,10 @@
 // broken ones ("x" files) are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
+#include "corpus_tally.h"
 #include "output/codecs/png.h"
 #include "test_support.h"
 
@@ -47,19 +49,27 @@ std::array<int, 4> Rgba(const imageops::TImageBuffer& image, int x, int y) {
 TEST(PngSuite, EveryFileBehaves) {
     const fs::path folder = testing_support::CorpusFolder() / "pngsuite";
     if (!fs::is_directory(folder / "png")) GTEST_SKIP() << "no PngSuite at " << folder;
-    int good = 0, refused = 0;
-    for (const auto& entry : fs::directory_iterator(folder / "png")) {
-        const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() != ".png") continue;
-        const Bytes file = Load(entry.path());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder / "png"))
+        if (entry.path().extension() == ".png") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    codec_test::CorpusTally tally{"pngsuite"};
+    using Outcome = codec_test::CorpusTally::Outcome;
+    for (const fs::path& path : files) {
+        const std::string stem = path.stem().string();
+        const Bytes file = Load(path);
+        output::codecs::DecodedImage decoded;
+        const Outcome outcome = tally.Try(stem, [&] { decoded = ReadPng(file); });
         if (stem[0] == 'x') {
-            try {
-                ReadPng(file);
+            // A bad IDAT checksum may be accepted, as reference decoders do.
+            if (outcome == Outcome::Decoded) {
                 EXPECT_EQ(stem, "xcsn0g01") << "accepted a broken file";
-            } catch (const DecodeError& error) {
-                EXPECT_STRNE(error.what(), "") << stem;
-                ++refused;
+                ++tally.decoded;
             }
+            continue;
+        }
+        if (outcome != Outcome::Decoded) {
+            ADD_FAILURE() << stem << " was not decoded";
             continue;
         }
         // 16-bit files are compared with their 8-bit rendering (given, or the 16-bit values
@@ -72,13 +82,6 @@ TEST(PngSuite, EveryFileBehaves) {
         std::vector<int> want = Numbers(testing_support::ReadFile(json));
         if (scale)
             for (int& v : want) v = (v + 128) / 257;
-        output::codecs::DecodedImage decoded;
-        try {
-            decoded = ReadPng(file);
-        } catch (const DecodeError& error) {
-            ADD_FAILURE() << stem << ": " << error.what();
-            continue;
-        }
         const auto& image = decoded.image;
         ASSERT_EQ(want.size(), static_cast<std::size_t>(image.Width()) * image.Height() * 4) << stem;
         int worst = 0;
@@ -89,10 +92,12 @@ TEST(PngSuite, EveryFileBehaves) {
                     worst = std::max(worst, std::abs(got[c] - want[(static_cast<std::size_t>(y) * image.Width() + x) * 4 + c]));
             }
         EXPECT_LE(worst, sixteen ? 1 : 0) << stem;
-        ++good;
+        ++(worst <= (sixteen ? 1 : 0) ? tally.identical : tally.decoded);
     }
-    EXPECT_GE(good, 150);
-    EXPECT_GE(refused, 13);
+    tally.Report();
+    EXPECT_EQ(tally.crashes, 0);
+    EXPECT_GE(tally.identical, 150);
+    EXPECT_GE(tally.refused, 13);
 }
 
 }  // namespace
