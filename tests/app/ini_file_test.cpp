@@ -89,8 +89,9 @@ TEST(IniFile, WritesManyKeysInOneRewrite) {
 TEST(IniFile, EveryWrittenValueReadsBackAsWritten) {
     TempDir dir;
     IniFile ini(dir / "v.ini");
-    for (const std::string value : {"Holiday ", "  padded  ", "\"quoted\"", "'single'", "\"", "a \"b\" c", "\t", "",
-                                     "\"\"", "\"open", "tab\tinside", std::string("nul\0", 4)}) {
+    for (const std::string& value : std::vector<std::string>{"Holiday ", "  padded  ", "\"quoted\"", "'single'", "\"",
+                                                             "a \"b\" c", "\t", "", "\"\"", "\"open", "tab\tinside",
+                                                             std::string("nul\0", 4)}) {
         ini.WriteString("Rename", "RenameStr", value);
         EXPECT_EQ(ini.ReadString("Rename", "RenameStr", "default"), value) << '[' << value << ']';
         EXPECT_EQ(ini.ReadSectionValues("Rename").front().second, value) << '[' << value << ']';

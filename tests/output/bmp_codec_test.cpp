@@ -126,6 +126,34 @@ TEST(BmpCodec, RleRunsPastTheEdgesAreClippedAndBadIndicesAreBlack) {
     }
 }
 
+TEST(BmpCodec, Rle4RunsAreClippedCutAbsoluteRunsKeepWhatTheyHold) {
+    // 5 x 2, 4-bit RLE, palette of 2 entries: a run of 9 alternating pixels (clipped at 5), end
+    // of row, then an absolute run of 3 whose indices 2 and 3 lie beyond the palette, with the
+    // file ending there.
+    Bytes file = WriteBmp(FewColours(5, 2), {4, 1, true});
+    const std::uint32_t offset = file[10] | (file[11] << 8);
+    PatchU32LE(file, 46, 2);
+    file.resize(offset);
+    file[54] = 10, file[55] = 20, file[56] = 30;
+    file[58] = 40, file[59] = 50, file[60] = 60;
+    file.insert(file.end(), {9, 0x01, 0, 0, 0, 3, 0x12, 0x30});
+    const DecodedImage back = ReadBmp(View(file));
+    const TRGB c0{10, 20, 30}, c1{40, 50, 60}, black{0, 0, 0};
+    const TRGB bottom[5] = {c0, c1, c0, c1, c0}, top[5] = {c1, black, black, c0, c0};
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(back.image.RgbLine(1)[x], bottom[x]) << x;
+        EXPECT_EQ(back.image.RgbLine(0)[x], top[x]) << x;
+    }
+
+    // Run-length data may legitimately cover a huge image in a few bytes (one end-of-bitmap
+    // code), so only the pixel limit stands before the allocation.
+    Bytes huge = file;
+    PatchU32LE(huge, 18, 30000);
+    PatchU32LE(huge, 22, 30000);
+    const ScopedPixelLimit limit(1 << 20);
+    ExpectRefused([&] { ReadBmp(View(huge)); }, "exceeds the limit");
+}
+
 TEST(BmpCodec, TopDownAndOs2HeadersRead) {
     const TImageBuffer source = FewColours(5, 3);
     Bytes file = WriteBmp(source, {8, 3, false});
@@ -201,7 +229,9 @@ TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
         }
         tally.Report();
         EXPECT_EQ(tally.crashes, 0) << folder;
-        if (std::string(folder) == "b") EXPECT_GT(tally.refused, 0);
+        if (std::string(folder) == "b") {
+            EXPECT_GT(tally.refused, 0);
+        }
     }
     const auto bad = testing_support::CorpusFolder() / "bmpsuite" / "b";
     for (const char* name : {"badbitcount.bmp", "badplanes.bmp", "reallybig.bmp", "rletopdown.bmp", "shortfile.bmp",
