@@ -202,7 +202,7 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
             continue;
         }
         if (!compare) {
-            ++tally.decoded;
+            tally.Decoded(path.filename().string(), false);
             continue;
         }
         const TImageBuffer theirs = ReadWithImageMagick(path);
@@ -210,7 +210,7 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
         // 5- and 6-bit fields scale to 8 bits by rounding here, by bit replication in ImageMagick.
         const int difference = MaxDifference(Rgb(ours.image), theirs);
         EXPECT_LE(difference, 1) << path.filename();
-        ++(difference == 0 ? tally.identical : tally.decoded);
+        tally.Decoded(path.filename().string(), difference == 0);
     }
     tally.Report();
 }
@@ -225,7 +225,7 @@ TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
                 CorpusTally::Outcome::Decoded)
                 continue;
             EXPECT_FALSE(image.image.Empty()) << path;
-            ++tally.decoded;
+            tally.Decoded(path.filename().string(), false);
         }
         tally.Report();
         EXPECT_EQ(tally.crashes, 0) << folder;

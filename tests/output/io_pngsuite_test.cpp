@@ -64,7 +64,7 @@ TEST(PngSuite, EveryFileBehaves) {
             // A bad IDAT checksum may be accepted, as reference decoders do.
             if (outcome == Outcome::Decoded) {
                 EXPECT_EQ(stem, "xcsn0g01") << "accepted a broken file";
-                ++tally.decoded;
+                tally.Decoded(stem, false);
             }
             continue;
         }
@@ -72,15 +72,13 @@ TEST(PngSuite, EveryFileBehaves) {
             ADD_FAILURE() << stem << " was not decoded";
             continue;
         }
-        // 16-bit files are compared with their 8-bit rendering (given, or the 16-bit values
-        // scaled); rounding may differ by one.
+        // 16-bit files are compared with the suite's 16-bit values rounded to 8 bits (its own
+        // 8-bit rendering rounds its own way); a difference of one counts as decoded, not identical.
         const bool sixteen = stem.substr(stem.size() - 2) == "16";
-        fs::path json = folder / "json" / (stem + (sixteen ? "_to8" : "") + ".json");
-        const bool scale = sixteen && !fs::exists(json);
-        if (scale) json = folder / "json" / (stem + ".json");
+        const fs::path json = folder / "json" / (stem + ".json");
         ASSERT_TRUE(fs::exists(json)) << json;
         std::vector<int> want = Numbers(testing_support::ReadFile(json));
-        if (scale)
+        if (sixteen)
             for (int& v : want) v = (v + 128) / 257;
         const auto& image = decoded.image;
         ASSERT_EQ(want.size(), static_cast<std::size_t>(image.Width()) * image.Height() * 4) << stem;
@@ -92,7 +90,7 @@ TEST(PngSuite, EveryFileBehaves) {
                     worst = std::max(worst, std::abs(got[c] - want[(static_cast<std::size_t>(y) * image.Width() + x) * 4 + c]));
             }
         EXPECT_LE(worst, sixteen ? 1 : 0) << stem;
-        ++(worst <= (sixteen ? 1 : 0) ? tally.identical : tally.decoded);
+        tally.Decoded(stem, worst == 0);
     }
     tally.Report();
     EXPECT_EQ(tally.crashes, 0);
