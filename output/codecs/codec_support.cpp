@@ -6,6 +6,7 @@
 
 #include "imageops/colour_math.h"
 #include "imageops/pixel_convert.h"
+#include "output/codecs/byte_io.h"
 
 namespace output::codecs {
 
@@ -25,6 +26,13 @@ TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, TPixelFormat
         throw DecodeError("Not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) +
                           " image");
     }
+}
+
+void CheckDeflatedSize(std::int64_t width, std::int64_t height, std::size_t compressedBytes) {
+    constexpr std::uint64_t kMaxDeflateRatio = 1032;
+    if (width > 0 && height > 0 &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) / 8 > compressedBytes * kMaxDeflateRatio)
+        throw DecodeError(kTruncatedFile);
 }
 
 void RowProgress::operator()(int rowsDone) {

@@ -11,6 +11,11 @@ namespace output::codecs {
 // overflowing or above the limit) becomes a DecodeError with the reason.
 imageops::TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, imageops::TPixelFormat format);
 
+// Deflate expands a byte into at most 1032 and every pixel takes at least one bit: refuses
+// (as a truncated file) a width × height that `compressedBytes` of zlib data cannot hold, so a
+// few bytes cannot make a reader allocate a huge image before the data turns out missing.
+void CheckDeflatedSize(std::int64_t width, std::int64_t height, std::size_t compressedBytes);
+
 // Reports whole percents of rows done, each percent at most once.
 class RowProgress {
 public:

@@ -30,9 +30,7 @@ DecodedImage DecodePngEntry(ByteView data) {
     } guard{png};
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
         throw DecodeError(std::string("Invalid PNG image in the icon: ") + png.message);
-    // Deflate expands a byte into at most 1032 and every pixel takes at least one bit: a header
-    // claiming more than the entry's bytes can hold is refused before anything is allocated.
-    if (std::uint64_t{png.width} * png.height / 8 > std::uint64_t{data.size()} * 1032) throw DecodeError(kTruncatedFile);
+    CheckDeflatedSize(png.width, png.height, data.size());
     DecodedImage result{AllocateImage(png.width, png.height, TPixelFormat::pf24RGB), {}};
     png.format = PNG_FORMAT_BGRA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));

@@ -318,6 +318,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     CheckDecodeSize(h.width, h.height);
+    CheckDeflatedSize(h.width, h.height, file.size());
 
     DecodedImage result;
     result.info.bitsPerSample = h.bitDepth;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,24 @@ void ExpectRefused(F&& decode, const std::string& reason) {
     } catch (const DecodeError& error) {
         EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
     }
+}
+
+// A PNG of one grey pixel whose header claims width x height: a few dozen bytes that no
+// reader may answer by allocating the claimed image.
+inline Bytes PngClaiming(std::uint32_t width, std::uint32_t height) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = 1;
+    png.format = PNG_FORMAT_GRAY;
+    const std::uint8_t pixel = 0;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&png, nullptr, &size, 0, &pixel, 0, nullptr);
+    Bytes file(size);
+    png_image_write_to_memory(&png, file.data(), &size, 0, &pixel, 0, nullptr);
+    PatchU32BE(file, 16, width);
+    PatchU32BE(file, 20, height);
+    PatchU32BE(file, 29, static_cast<std::uint32_t>(crc32(0, file.data() + 12, 17)));  // the header's checksum
+    return file;
 }
 
 }  // namespace codec_test

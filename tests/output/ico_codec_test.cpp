@@ -1,7 +1,6 @@
 #include "output/codecs/ico.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include "codec_test_util.h"
 
@@ -133,17 +132,6 @@ TEST(IcoCodec, BrokenFilesAreRefusedOrDecodedSafely) {
 
     // A PNG entry of a few bytes claiming 4000 x 4000 pixels: refused before the 64 MB of
     // pixels are allocated, not by libpng once they are.
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = 1;
-    png.format = PNG_FORMAT_GRAY;
-    const std::uint8_t pixel = 0;
-    png_alloc_size_t size = 0;
-    ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, &pixel, 0, nullptr));
-    Bytes claim(size);
-    ASSERT_TRUE(png_image_write_to_memory(&png, claim.data(), &size, 0, &pixel, 0, nullptr));
-    PatchU32BE(claim, 16, 4000);
-    PatchU32BE(claim, 20, 4000);
-    PatchU32BE(claim, 29, static_cast<std::uint32_t>(crc32(0, claim.data() + 12, 17)));  // the header's checksum
+    const Bytes claim = PngClaiming(4000, 4000);
     ExpectRefused([&] { ReadIco(View(IconFile(1, {{0, 0, 32, claim}}))); }, "truncated");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "codec_test_util.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
 #include "io_test_helpers.h"
@@ -214,6 +215,24 @@ TEST(PngCodec, TruncatedFilesAreRefusedAtEveryLength) {
         const Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
         EXPECT_THROW(ReadPng(part), DecodeError) << length;
     }
+}
+
+TEST(PngCodec, RefusesHeadersClaimingMoreThanTheDataCanHold) {
+    // 80 bytes cannot inflate to 4000 x 4000 pixels of even one bit: refused before the image
+    // is allocated, not by libpng once it is.
+    try {
+        ReadPng(codec_test::PngClaiming(4000, 4000));
+        ADD_FAILURE();
+    } catch (const DecodeError& error) {
+        EXPECT_STREQ(error.what(), "The file is truncated");
+    }
+    // The most compressible real image, one bit per pixel all black, still passes.
+    PngWriteOptions bilevel;
+    bilevel.bitsPerSample = 1;
+    bilevel.samplesPerPixel = 1;
+    bilevel.compression = 9;
+    const Bytes black = WritePng(TImageBuffer(4000, 4000, TPixelFormat::pf1g), bilevel);
+    EXPECT_EQ(ReadPng(black).image.Width(), 4000);
 }
 
 TEST(PngCodec, RefusesImagesBeyondThePixelLimitBeforeAllocating) {
