@@ -142,11 +142,13 @@ void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& l
 }
 
 void PresetStore::Delete(const std::string& listedName) const {
-    if (LowerCase(listedName) == "default") throw PresetError(std::string(kCannotDeleteDefault));
+    if (IsDefaultName(listedName)) throw PresetError(std::string(kCannotDeleteDefault));
     const PresetFiles files = PresetFiles::For(FileOf(listedName));
     std::error_code ignored;
     std::filesystem::remove(files.filter, ignored);
     std::filesystem::remove(files.config, ignored);
 }
+
+bool PresetStore::IsDefaultName(const std::string& listedName) { return LowerCase(listedName) == "default"; }
 
 }  // namespace filters

@@ -104,6 +104,8 @@ public:
     // Deletes both files of a listed preset, not reporting files that could not be deleted.
     // Default, in any letter case, throws PresetError kCannotDeleteDefault and keeps its files.
     void Delete(const std::string& listedName) const;
+    // Default in any letter case: the preset the program loads at start, never deleted.
+    static bool IsDefaultName(const std::string& listedName);
 
 private:
     std::filesystem::path m_folder;
