@@ -20,8 +20,7 @@ QTreeWidget* MakePresetListView(QWidget* parent) {
 
 void FillPresetList(QTreeWidget& list, const PresetStore& store) {
     list.clear();
-    for (const std::string& name : store.List())
-        new QTreeWidgetItem(&list, QStringList{QString::fromStdString(name)});
+    for (const std::string& name : store.List()) new QTreeWidgetItem(&list, QStringList{QString::fromStdString(name)});
 }
 
 }  // namespace filters

@@ -83,9 +83,9 @@ void TSaveFilterForm::SaveClick() {
                          QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    if (plan.replaces && prompter.Message(this, FromView(kReplaceTitle), FromView(kReplaceQuestion),
-                                          QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) !=
-                             QMessageBox::Ok)
+    if (plan.replaces &&
+        prompter.Message(this, FromView(kReplaceTitle), FromView(kReplaceQuestion), QMessageBox::Warning,
+                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     try {
         m_save(plan.filterFile);

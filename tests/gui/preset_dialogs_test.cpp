@@ -169,8 +169,8 @@ private slots:
             return files;
         };
         const auto before = filesUnder();
-        for (const QString& name : {QString("../escape"), QString("sub/inner"), QString("back\\slash"),
-                                    QString(".hidden"), QString("")}) {
+        for (const QString& name :
+             {QString("../escape"), QString("sub/inner"), QString("back\\slash"), QString(".hidden"), QString("")}) {
             m_env->prompter.messages.clear();
             WhenModal([this, name](QDialog& dialog) {
                 dialog.findChild<QLineEdit*>("Edit1")->setText(name);
@@ -178,8 +178,9 @@ private slots:
                 QVERIFY2(dialog.isVisible(), qPrintable(name));
                 QCOMPARE(m_env->prompter.messages.size(), 1);
                 QCOMPARE(m_env->prompter.messages[0].icon, QMessageBox::Warning);
-                QVERIFY2(m_env->prompter.messages[0].text.startsWith("\"" + name + "\" cannot be used as a filter name"),
-                         qPrintable(m_env->prompter.messages[0].text));
+                QVERIFY2(
+                    m_env->prompter.messages[0].text.startsWith("\"" + name + "\" cannot be used as a filter name"),
+                    qPrintable(m_env->prompter.messages[0].text));
                 dialog.reject();
             });
             m_form->SaveFilterClick();
