@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -24,12 +25,29 @@ namespace {
 
 std::string g_jpeg;
 
+// CPU time of every thread of the process, per iteration: on a machine shared with other work
+// the wall time says more about the neighbours than about the code. The refresh spreads its
+// rows over the cores, so this is an upper bound of the time alone on one core.
+class ProcessCpu {
+public:
+    ProcessCpu() : m_start(std::clock()) {}
+    void Report(benchmark::State& state) const {
+        const double ms = 1000.0 * static_cast<double>(std::clock() - m_start) / CLOCKS_PER_SEC;
+        state.counters["process_cpu_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    std::clock_t m_start;
+};
+
 void ReadJpeg(benchmark::State& state) {
     imageops::TImageBuffer image;
+    const ProcessCpu cpu;
     for (auto _ : state) {
         if (!preview::LoadImageFile(g_jpeg, image)) state.SkipWithError("the file does not decode");
         benchmark::DoNotOptimize(image.ScanLine(0));
     }
+    cpu.Report(state);
     state.counters["megapixels"] = image.Width() * static_cast<double>(image.Height()) / 1e6;
 }
 
@@ -78,7 +96,9 @@ private:
 // an entry runs: copy into the after view, the chain, the display copy, the count label.
 void RefreshAfterView(benchmark::State& state, bool ticked) {
     Window window(ticked);
+    const ProcessCpu cpu;
     for (auto _ : state) window.Form().RefreshAfterView();
+    cpu.Report(state);
     const imageops::TImageBuffer& after = window.Form().PreviewSide().After().Image();
     state.counters["after_width"] = after.Width();
 }
