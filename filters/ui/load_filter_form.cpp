@@ -85,14 +85,11 @@ void TLoadFilterForm::DeleteClick() {
                          QMessageBox::Ok);
         return;
     }
-    // Both files go for good, so one stray click must not be enough.
-    if (prompter.Message(this, "Delete", QStringLiteral("Do you want to delete the filter \"%1\"?").arg(*name),
-                         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
     try {
         m_store.Delete(name->toStdString());
-    } catch (const PresetError&) {
-        // Not reachable for listed names: Default was refused above and listed names are plain.
+    } catch (const PresetError& error) {
+        app::ShowException(this, QString::fromStdString(error.what()));
+        return;
     }
     delete m_listView1->selectedItems().front();
 }

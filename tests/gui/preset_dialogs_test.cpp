@@ -188,11 +188,15 @@ private slots:
         QVERIFY(filesUnder() == before);
     }
 
-    // Delete asks before it removes a preset's two files and refuses Default in any letter
-    // case; the dialog stays open throughout, and nothing is loaded when it is cancelled.
-    void deleteAsksAndKeepsDefault() {
+    // Delete removes a preset's two files without asking, refuses Default in any letter case,
+    // and keeps the entry of a preset whose files could not be removed; the dialog stays open.
+    void deleteRemovesAndKeepsDefault() {
         m_form->SavePreset(m_filters + "beach.filter");
+        m_form->SavePreset(m_filters + "stuck.filter");
         m_form->SavePreset(m_filters + "DEFAULT.filter");
+        // A non-empty folder in place of the settings file cannot be removed.
+        std::filesystem::remove(m_filters + "stuck.Config");
+        std::filesystem::create_directories(m_filters + "stuck.Config/inside");
         WhenModal([this](QDialog& dialog) {
             Click(dialog, "DeleteButton");  // nothing selected
             QVERIFY(m_env->prompter.messages.isEmpty());
@@ -205,17 +209,18 @@ private slots:
             }
             QCOMPARE(m_env->prompter.messages.size(), 2);
 
-            m_env->prompter.answers = {QMessageBox::Cancel, QMessageBox::Ok};
             ClickListed(dialog, "beach");
-            Click(dialog, "DeleteButton");  // answered Cancel
-            QCOMPARE(m_env->prompter.messages.size(), 3);
-            QCOMPARE(m_env->prompter.messages.back().title, QString("Delete"));
-            QCOMPARE(m_env->prompter.messages.back().text, QString("Do you want to delete the filter \"beach\"?"));
-            QVERIFY(std::filesystem::exists(m_filters + "beach.Config"));
-            Click(dialog, "DeleteButton");  // answered OK
+            Click(dialog, "DeleteButton");
+            QCOMPARE(m_env->prompter.messages.size(), 2);
             QVERIFY(!std::filesystem::exists(m_filters + "beach.filter"));
             QVERIFY(!std::filesystem::exists(m_filters + "beach.Config"));
-            QCOMPARE(Listed(dialog), QStringList({"DEFAULT", "Default"}));
+
+            ClickListed(dialog, "stuck");
+            Click(dialog, "DeleteButton");
+            QCOMPARE(m_env->prompter.messages.size(), 3);
+            QCOMPARE(m_env->prompter.messages.back().icon, QMessageBox::Critical);
+            QVERIFY(m_env->prompter.messages.back().text.contains("stuck.Config"));
+            QCOMPARE(Listed(dialog), QStringList({"DEFAULT", "Default", "stuck"}));
             QVERIFY(dialog.isVisible());
             Click(dialog, "CancelButton");
         });
