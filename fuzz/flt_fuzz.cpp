@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     imageops::TImageBuffer image(5, 3, imageops::TPixelFormat::pf24RGB);
     for (int y = 0; y < image.Height(); ++y)
-        for (int i = 0; i < image.Width() * 3; ++i) image.ScanLine(y)[i] = static_cast<std::uint8_t>(data[(y * 15 + i) % size]);
+        for (int i = 0; i < image.Width() * 3; ++i)
+            image.ScanLine(y)[i] = static_cast<std::uint8_t>(data[(y * 15 + i) % size]);
     imageops::ApplyFilter(image, kernel);
     return 0;
 }

@@ -32,8 +32,8 @@ inline const std::filesystem::path& FuzzFolder() {
 
 inline std::filesystem::path WriteFuzzFile(std::string_view name, const std::uint8_t* data, std::size_t size) {
     std::filesystem::path path = FuzzFolder() / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 
@@ -43,10 +43,10 @@ inline std::string ReadFuzzFile(const std::filesystem::path& path) {
 }
 
 // A broken promise of the code under test: abort so that libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                                    \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                        \
-        }                                                                                        \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find(kSplit);
     const std::string_view record = input.substr(0, split);
-    const std::string_view config = split == std::string_view::npos ? std::string_view() : input.substr(split + kSplit.size());
+    const std::string_view config =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + kSplit.size());
     WriteFuzzFile("in.filter", reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
     WriteFuzzFile("in.Config", reinterpret_cast<const std::uint8_t*>(config.data()), config.size());
 

@@ -19,10 +19,10 @@ struct CorpusTally {
 
     std::string suite;
     int tried = 0;
-    int identical = 0;  // decoded to exactly the reference pixels
-    int decoded = 0;    // decoded otherwise: no reference, or within a stated tolerance
-    int refused = 0;    // refused with a non-empty reason
-    int crashes = 0;    // anything but a decoded image or a DecodeError escaped the reader
+    int identical = 0;                      // decoded to exactly the reference pixels
+    int decoded = 0;                        // decoded otherwise: no reference, or within a stated tolerance
+    int refused = 0;                        // refused with a non-empty reason
+    int crashes = 0;                        // anything but a decoded image or a DecodeError escaped the reader
     std::vector<std::string> decodedNames;  // the files counted in `decoded`
 
     // Counts a decoded file as identical to its reference or not.
@@ -58,16 +58,16 @@ struct CorpusTally {
 
     void Report() const {
         std::cout << "[corpus] " << suite << ": " << tried << " tried, " << identical << " decoded identical, "
-                  << decoded << " decoded (other), " << refused << " refused with a reason, " << crashes
-                  << " crashes" << std::endl;
+                  << decoded << " decoded (other), " << refused << " refused with a reason, " << crashes << " crashes"
+                  << std::endl;
         if (!decodedNames.empty()) {
             std::cout << "[corpus] " << suite << " decoded (other):";
             for (const std::string& name : decodedNames) std::cout << ' ' << name;
             std::cout << std::endl;
         }
-        for (const auto& [key, value] : {std::pair{"tried", tried}, std::pair{"identical", identical},
-                                         std::pair{"decoded", decoded}, std::pair{"refused", refused},
-                                         std::pair{"crashes", crashes}})
+        for (const auto& [key, value] :
+             {std::pair{"tried", tried}, std::pair{"identical", identical}, std::pair{"decoded", decoded},
+              std::pair{"refused", refused}, std::pair{"crashes", crashes}})
             testing::Test::RecordProperty(suite + "." + key, value);
     }
 };
