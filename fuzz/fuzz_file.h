@@ -21,10 +21,18 @@ inline const std::filesystem::path& FuzzFolder() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        auto path = base / ("photerra-fuzz-" + std::to_string(::getpid()));
+        // libFuzzer ends without running exit handlers, so each process clears the folders of
+        // earlier ones that have ended instead.
+        const std::string prefix = "photerra-fuzz-";
+        if (std::filesystem::exists("/proc/self", error))
+            for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(prefix, 0) == 0 &&
+                    !std::filesystem::exists("/proc/" + name.substr(prefix.size()), error))
+                    std::filesystem::remove_all(entry.path(), error);
+            }
+        auto path = base / (prefix + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
-        // libFuzzer ends a clean run through exit(), which runs this.
-        std::atexit([] { std::filesystem::remove_all(FuzzFolder()); });
         return path;
     }();
     return folder;
