@@ -6,6 +6,7 @@
 
 #include "output/codecs/byte_io.h"
 #include "output/codecs/codec_support.h"
+#include "output/codecs/codec_util.h"
 #include "output/codecs/packbits.h"
 
 namespace output::codecs {
@@ -51,6 +52,8 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
         throw DecodeError("Invalid Photoshop channel count " + std::to_string(channels));
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
         throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
+    // Before the row tables below, which grow with the height.
+    CheckDecodeSize(width, height);
 
     const std::uint32_t colourDataSize = r.U32BE();
     ByteView colourData = r.Take(colourDataSize);
