@@ -6,7 +6,6 @@
 
 #include "output/codecs/byte_io.h"
 #include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
 #include "output/codecs/packbits.h"
 
 namespace output::codecs {
@@ -52,8 +51,6 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
         throw DecodeError("Invalid Photoshop channel count " + std::to_string(channels));
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
         throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
-    // Before the row tables below, which grow with the height.
-    CheckDecodeSize(width, height);
 
     const std::uint32_t colourDataSize = r.U32BE();
     ByteView colourData = r.Take(colourDataSize);
@@ -67,14 +64,18 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
     const int used = colourChannels + (hasAlpha ? 1 : 0);
     const std::size_t rowBytes = depth == 1 ? (width + 7) / 8 : static_cast<std::size_t>(width) * (depth / 8);
 
-    // Start and length of each stored row of the channels used, channel by channel.
+    // Start and length of each stored row of the channels used, channel by channel. The data
+    // (or the row counts) must be in the file before the tables are made: a header alone
+    // must not decide how much memory is taken.
     const std::size_t rows = static_cast<std::size_t>(height) * used;
+    if (compression == 0 && static_cast<std::uint64_t>(rowBytes) * height * used > r.Remaining())
+        throw DecodeError(kTruncatedFile);
+    const ByteView countBytes = compression == 0 ? ByteView() : r.Take(static_cast<std::size_t>(height) * channels * 2);
     std::vector<std::size_t> starts(rows), lengths(rows, rowBytes);
     if (compression == 0) {
-        if (static_cast<std::uint64_t>(rowBytes) * height * used > r.Remaining()) throw DecodeError(kTruncatedFile);
         for (std::size_t i = 0; i < rows; ++i) starts[i] = r.Position() + i * rowBytes;
     } else {
-        ByteReader counts(r.Take(static_cast<std::size_t>(height) * channels * 2));
+        ByteReader counts(countBytes);
         std::size_t at = r.Position();
         for (std::size_t i = 0; i < rows; ++i) {
             starts[i] = at;

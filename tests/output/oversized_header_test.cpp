@@ -94,9 +94,9 @@ TEST(OversizedHeader, RefusedBeforeThePixelsAreAllocated) {
         {"j2k", PatchJpeg2000, kLimit},
         {"tif", PatchTiff, kLimit},
         {"gif", [](Bytes& b) { PutLE(b, 6, 65000, 2), PutLE(b, 8, 65000, 2); }, kLimit},
-        {"psd", [](Bytes& b) { PutBE(b, 14, 30000, 4), PutBE(b, 18, 30000, 4); }, kLimit},
         // Our own readers first compare the size with the data the file holds (at most 64
         // pixels a byte where runs are coded): that refuses these before any allocation.
+        {"psd", [](Bytes& b) { PutBE(b, 14, 30000, 4), PutBE(b, 18, 30000, 4); }, kTruncated},
         {"bmp", [](Bytes& b) { PutLE(b, 18, 60000, 4), PutLE(b, 22, 60000, 4); }, kTruncated},
         {"pcx", PatchPcx, kTruncated},
         {"dcx",

@@ -51,12 +51,14 @@ inline const std::vector<std::string>& SettingsFiles() {
 
 // Config.ini with the run options and the output keys, Format.dat with a changed JPEG quality,
 // and a Default preset of two filters, one ticked.
+// The output folder is held with its trailing separator, as start-up writes it back.
 inline void WriteSettings(const std::filesystem::path& config, const std::filesystem::path& outputFolder) {
+    const std::string held = (outputFolder / "").string();
     std::filesystem::create_directories(config / "Filters");
-    PutFileBytes(config / "Config.ini", "[Other]\nImageDir=" + outputFolder.string() +
+    PutFileBytes(config / "Config.ini", "[Other]\nImageDir=" + held +
                                             "\n[Config]\nIncludeSub=0\nSaveIndex=1\nRenameIndex=0\nRenameStr=0\n"
                                             "RenameNumCount=0\nRenameNumStart=0\nFormat=3\nImageDir=" +
-                                            outputFolder.string() + "\n");
+                                            held + "\n");
     output::TIOParams format;
     format.JPEG_QUALITY = 55;
     output::SaveFormatFile(config / "Format.dat", format);
