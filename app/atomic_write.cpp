@@ -38,6 +38,11 @@ std::string TemporaryName(const std::filesystem::path& target) {
 // create would give.
 int OpenUnnamed(const std::filesystem::path& folder) {
 #ifdef O_TMPFILE
+    // Naming the file later goes through /proc; without it, a named temporary is used.
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
     errno = EOPNOTSUPP;
