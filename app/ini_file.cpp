@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/atomic_write.h"
+#include "app/settings_file_check.h"
 #include "app/text_convert.h"
 
 namespace app {
@@ -104,6 +105,13 @@ std::vector<std::string> IniFile::ReadLines() const {
     return lines;
 }
 
+// A rewrite keeps every line it does not change, so it must first have read them all: a file
+// that exists but cannot be read is refused rather than replaced by the few keys written.
+std::vector<std::string> IniFile::ReadLinesForUpdate() const {
+    if (!UnreadableReason(m_path).empty()) throw FileError("Cannot open file " + m_path.string());
+    return ReadLines();
+}
+
 void IniFile::WriteLines(const std::vector<std::string>& lines) const {
     std::string text;
     for (const std::string& line : lines) {
@@ -169,7 +177,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
 
 void IniFile::WriteStrings(const std::string& section,
                            const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<std::string> lines = ReadLines();
+    std::vector<std::string> lines = ReadLinesForUpdate();
     SectionSpan span = FindSection(lines, section);
     if (span.header == std::string::npos) {
         lines.push_back("[" + section + "]");
@@ -213,7 +221,7 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 void IniFile::EraseSection(const std::string& section) {
-    std::vector<std::string> lines = ReadLines();
+    std::vector<std::string> lines = ReadLinesForUpdate();
     const SectionSpan span = FindSection(lines, section);
     if (span.header == std::string::npos) return;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span.header),
@@ -222,7 +230,7 @@ void IniFile::EraseSection(const std::string& section) {
 }
 
 void IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    std::vector<std::string> lines = ReadLines();
+    std::vector<std::string> lines = ReadLinesForUpdate();
     const SectionSpan span = FindSection(lines, section);
     if (span.header == std::string::npos) return;
     std::string k, v;

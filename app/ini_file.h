@@ -36,7 +36,8 @@ public:
     // Keys and values of a section in file order, read in one pass (for sections of many keys).
     std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
 
-    // Throws FileError "Cannot create file %s" when the file cannot be written.
+    // Throws FileError "Cannot create file %s" when the file cannot be written, and "Cannot open
+    // file %s" when it exists but cannot be read (its other lines would be lost).
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
@@ -48,6 +49,7 @@ public:
 
 private:
     std::vector<std::string> ReadLines() const;
+    std::vector<std::string> ReadLinesForUpdate() const;
     void WriteLines(const std::vector<std::string>& lines) const;
 
     std::filesystem::path m_path;

@@ -7,6 +7,7 @@
 
 #include "app/ini_file.h"
 #include "app/project_dir.h"
+#include "app/settings_file_check.h"
 #include "app/special_folders.h"
 
 namespace app {
@@ -27,7 +28,7 @@ std::string ConfigFolderFor(const std::filesystem::path& programPath) {
     return WithTrailingSeparator(SpecialFolderPath(SpecialFolder::LocalAppData) + kCompanyFolder);
 }
 
-void InitialiseFolders(const std::filesystem::path& programPath) {
+std::vector<std::string> InitialiseFolders(const std::filesystem::path& programPath) {
     TProjectDir& folders = ProjectDir();
     folders.SetConfigFolder(ConfigFolderFor(programPath));
 
@@ -37,7 +38,11 @@ void InitialiseFolders(const std::filesystem::path& programPath) {
     if (!std::filesystem::is_directory(output, error))
         output = SpecialFolderPath(SpecialFolder::Personal) + kCompanyFolder;
     folders.SetOutputFolder(output);
+    // A damaged file is not touched at start-up: the user may still want to mend it.
+    if (const std::string damage = DamagedIniReason(config.Path()); !damage.empty())
+        return {UnreadableSettingsText(config.Path(), damage)};
     config.WriteString("Other", "ImageDir", folders.OutputFolder());
+    return {};
 }
 
 std::filesystem::path BundledDataFolder(const std::filesystem::path& programPath) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -9,8 +10,9 @@ namespace app {
 // programPath: the configuration folder is the per-user data folder's Kelvane/Photerra (or
 // the program's own folder when the program is called project1), the output folder is
 // [Other] ImageDir of Config.ini when that names an existing folder, else the documents
-// folder's Kelvane/Photerra; the value used is written back.
-void InitialiseFolders(const std::filesystem::path& programPath);
+// folder's Kelvane/Photerra; the value used is written back. A Config.ini that exists but
+// cannot be used is left as it is: the notes returned say so, for the user.
+std::vector<std::string> InitialiseFolders(const std::filesystem::path& programPath);
 // The configuration folder InitialiseFolders chooses, with its trailing separator, without
 // creating or writing anything.
 std::string ConfigFolderFor(const std::filesystem::path& programPath);

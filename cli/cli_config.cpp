@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/ini_file.h"
+#include "app/settings_file_check.h"
 #include "app/special_folders.h"
 #include "app/text_convert.h"
 #include "imagelist/folder_scan.h"
@@ -26,15 +27,21 @@ bool IsFile(const std::filesystem::path& path) {
 StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
     StoredSettings stored;
     const std::filesystem::path configIni = configFolder / "Config.ini";
+    if (const std::string damage = app::DamagedIniReason(configIni); !damage.empty())
+        stored.warnings.push_back(app::UnreadableSettingsText(configIni, damage));
     try {
         stored.options = app::LoadRunOptions(configIni);
         stored.formatRow = app::StrToInt(app::IniFile(configIni).ReadString("Config", "Format", "0"));
     } catch (const app::ConvertError& error) {
-        throw SetupError(configIni.string() + ": " + error.what());
+        stored.options = {};
+        stored.formatRow = 0;
+        stored.warnings.push_back(configIni.string() + ": " + error.what() +
+                                  "; the default run options and format are used");
     }
 
     const std::filesystem::path formatDat = configFolder / "Format.dat";
-    if (IsFile(formatDat)) {
+    std::error_code missing;
+    if (std::filesystem::exists(formatDat, missing)) {
         try {
             output::LoadFormatFile(formatDat, stored.format);
         } catch (const std::exception& error) {
@@ -56,8 +63,10 @@ std::filesystem::path FindPreset(const std::filesystem::path& configFolder, cons
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
         throw SetupError("a preset is named, not given as a path: \"" + name + "\"");
     const std::string file = name + ".filter";
-    for (const std::filesystem::path& folder : {configFolder / "Filters", dataFolder / "Filters"})
-        if (IsFile(folder / file)) return folder / file;
+    // The user's own preset, even a damaged one: loading it then says what is wrong with it.
+    std::error_code error;
+    if (std::filesystem::exists(configFolder / "Filters" / file, error)) return configFolder / "Filters" / file;
+    if (IsFile(dataFolder / "Filters" / file)) return dataFolder / "Filters" / file;
     throw SetupError("no preset \"" + name + "\" in " + (configFolder / "Filters").string() + " nor in " +
                      (dataFolder / "Filters").string());
 }

@@ -26,8 +26,8 @@ struct StoredSettings {
 };
 
 // Reads Config.ini and Format.dat of the configuration folder without writing either. A
-// missing file gives the defaults; a damaged Format.dat gives the defaults with a warning, as
-// the window goes on with them; a Config.ini number that does not convert throws SetupError.
+// missing file gives the defaults; a damaged one (unreadable, a folder, garbage, a number that
+// does not convert) gives the defaults with a warning, as the window goes on with them.
 // The output folder is the one the window's next run would write to: [Other] ImageDir while
 // [Config] ImageDir still names an existing folder, else the documents folder's
 // Kelvane/Photerra.

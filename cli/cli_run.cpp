@@ -124,7 +124,10 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     try {
         filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain);
     } catch (const std::exception& error) {
-        throw SetupError("preset " + preset.string() + ": " + error.what());
+        // A preset asked for by name must be there; the Default one may be damaged, as the
+        // window then starts with an empty filter list.
+        if (cli.preset) throw SetupError("preset " + preset.string() + ": " + error.what());
+        Say("preset " + preset.string() + ": " + error.what() + "; the run applies no filters");
     }
     job.chain.list = std::move(chain.list);
     job.chain.params = chain.params;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/ini_file.h"
+#include "app/settings_file_check.h"
 #include "app/text_convert.h"
 
 namespace filters {
@@ -133,6 +134,13 @@ void PresetStore::Save(const std::filesystem::path& filterFile, const ChainSetti
 
 void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& live) {
     const PresetFiles files = PresetFiles::For(filterFile);
+    // A settings file that is there but cannot be used would otherwise read as an empty list.
+    std::error_code missing;
+    if (std::filesystem::exists(files.config, missing)) {
+        std::string damage = app::UnreadableReason(files.config);
+        if (damage.empty() && !app::IniFile(files.config).SectionExists(kSection)) damage = "it holds no filter list";
+        if (!damage.empty()) throw app::FileError("Cannot open file " + files.config.string() + ": " + damage);
+    }
     const std::function<void()> putEffects = m_effects.Read(files);
     const std::function<void()> putWatermark = m_watermark.Read(files);
     ChainSettings chain = ReadChainSection(files.config);

@@ -97,8 +97,9 @@ public:
     void Save(const std::filesystem::path& filterFile, const ChainSettings& chain);
 
     // Reads the whole preset and only then puts it in force: the effect record, the watermark
-    // settings and live. When any part fails (missing ".filter", a value that is not a number)
-    // the error propagates and nothing of the live state has changed.
+    // settings and live. When any part fails (missing ".filter", a value that is not a number,
+    // a ".Config" that exists but cannot be read or has no [Config]) the error propagates and
+    // nothing of the live state has changed.
     void Load(const std::filesystem::path& filterFile, ChainSettings& live);
 
     // Deletes both files of a listed preset; missing files are passed over, a file that stays

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 #include "app/atomic_write.h"
 #include "app/ini_file.h"
@@ -228,7 +229,9 @@ void TEffectParams::SaveToFile(const std::filesystem::path& path) const {
 
 void TEffectParams::LoadFromFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw app::FileError("Cannot open file " + path.string());
+    // A folder opens as a stream that reads nothing, which would pass for a short record.
+    std::error_code error;
+    if (!in || std::filesystem::is_directory(path, error)) throw app::FileError("Cannot open file " + path.string());
     LoadFromStream(in);
 }
 

@@ -279,6 +279,8 @@ std::string CannotCreateText(const std::filesystem::path& path, int error) {
 
 void LoadFormatFile(const std::filesystem::path& path, TIOParams& params) {
     params = TIOParams{};
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw FileIOError(CannotOpenText(path, EISDIR));
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileIOError(CannotOpenText(path, errno));
     std::ostringstream text;

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/project_dir.h"
 #include "app/startup.h"
@@ -22,8 +24,9 @@ std::filesystem::path ProgramPath(const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::filesystem::path program = ProgramPath(argv[0]);
+    std::vector<std::string> notes;
     try {
-        app::InitialiseFolders(program);
+        notes = app::InitialiseFolders(program);
         app::InstallDefaultFilters(app::BundledDataFolder(program), app::ProjectDir().ConfigFolder());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "photerra: %s\n", error.what());
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     }
 
     app::PhoterraApplication application(argc, argv);
+    for (const std::string& note : notes) app::ShowException(nullptr, QString::fromStdString(note));
     try {
         app::WindowSet windows;
         app::Windows().Form1->show();

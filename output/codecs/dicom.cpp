@@ -66,6 +66,8 @@ DecodedImage ReadDicom(ByteView file, const ProgressFn& progress) {
     reader.SetStream(in);
     if (!reader.Read()) throw DecodeError("Not a DICOM image, or a DICOM image this program cannot decode");
     const gdcm::Image* image = &reader.GetImage();
+    // Before the palette is applied: that decodes the whole picture the header describes.
+    CheckDecodeSize(image->GetDimensions()[0], image->GetDimensions()[1]);
     gdcm::ImageApplyLookupTable lookup;
     if (image->GetPhotometricInterpretation() == gdcm::PhotometricInterpretation::PALETTE_COLOR) {
         lookup.SetInput(*image);

@@ -64,14 +64,18 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
     const int used = colourChannels + (hasAlpha ? 1 : 0);
     const std::size_t rowBytes = depth == 1 ? (width + 7) / 8 : static_cast<std::size_t>(width) * (depth / 8);
 
-    // Start and length of each stored row of the channels used, channel by channel.
+    // Start and length of each stored row of the channels used, channel by channel. The data
+    // (or the row counts) must be in the file before the tables are made: a header alone
+    // must not decide how much memory is taken.
     const std::size_t rows = static_cast<std::size_t>(height) * used;
+    if (compression == 0 && static_cast<std::uint64_t>(rowBytes) * height * used > r.Remaining())
+        throw DecodeError(kTruncatedFile);
+    const ByteView countBytes = compression == 0 ? ByteView() : r.Take(static_cast<std::size_t>(height) * channels * 2);
     std::vector<std::size_t> starts(rows), lengths(rows, rowBytes);
     if (compression == 0) {
-        if (static_cast<std::uint64_t>(rowBytes) * height * used > r.Remaining()) throw DecodeError(kTruncatedFile);
         for (std::size_t i = 0; i < rows; ++i) starts[i] = r.Position() + i * rowBytes;
     } else {
-        ByteReader counts(r.Take(static_cast<std::size_t>(height) * channels * 2));
+        ByteReader counts(countBytes);
         std::size_t at = r.Position();
         for (std::size_t i = 0; i < rows; ++i) {
             starts[i] = at;

@@ -197,7 +197,10 @@ void TOutputForm::FormCreate() {
     step([this] {
         // The first start has no settings yet: the defaults hold, with nothing to report.
         std::error_code error;
-        if (std::filesystem::exists(FormatDat(), error)) LoadFormatFile(FormatDat(), m_io->Params);
+        if (!std::filesystem::exists(FormatDat(), error)) return;
+        m_keepFormatFile = true;
+        LoadFormatFile(FormatDat(), m_io->Params);
+        m_keepFormatFile = false;
     });
 }
 
@@ -244,12 +247,16 @@ void TOutputForm::done(int result) {
 }
 
 void TOutputForm::FormClose() {
-    try {
-        StoreFormatRow(false);
-        SaveFormatFile(FormatDat(), m_io->Params);
-    } catch (const std::exception& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
-    }
+    // Each file on its own: one that cannot be written does not cost the other its save.
+    const auto save = [this](const auto& write) {
+        try {
+            write();
+        } catch (const std::exception& error) {
+            app::ShowException(this, QString::fromStdString(error.what()));
+        }
+    };
+    save([this] { StoreFormatRow(false); });
+    if (!m_keepFormatFile) save([this] { SaveFormatFile(FormatDat(), m_io->Params); });
     m_logPage->Clear();
     m_imageView1->SetImage(imageops::TImageBuffer());
 }
@@ -264,7 +271,10 @@ void TOutputForm::SpeedButton1Click() {
     const FormatRow* row = FindFormatRow(SelectedRow());
     if (!row || row->page == SettingsPage::None) return;
     TFormatSettingsDialog dialog(row->page, m_io->Params, m_imageView1->Image(), this);
-    if (dialog.exec() == QDialog::Accepted) m_io->Params = dialog.Values();
+    if (dialog.exec() == QDialog::Accepted) {
+        m_io->Params = dialog.Values();
+        m_keepFormatFile = false;
+    }
 }
 
 void TOutputForm::SpeedButton13Click() {

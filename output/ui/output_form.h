@@ -89,6 +89,9 @@ private:
 
     std::function<void(BatchJob&)> m_fillJob;
     std::function<void()> m_openOptions;
+    // Format.dat could not be read at creation: it is kept for the user to mend until the
+    // settings are changed here, rather than replaced by the defaults at the next close.
+    bool m_keepFormatFile = false;
     bool m_running = false;
     bool m_runFlag = false;  // cleared by "Cancel"; the run stops after its current file
 };

@@ -1,0 +1,87 @@
+#include "damaged_settings.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "output/image_io.h"
+#include "test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args, const fs::path& scratch) {
+    const fs::path out = scratch / "stdout", err = scratch / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(PHOTERRA_CLI_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PHOTERRA_CLI_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+// Each settings file damaged in each way: the program still runs its batch with the defaults
+// for what it could not read, names that file on its error output, and changes none of the
+// settings files. A truncated effect record or preset may still read as a shorter valid file.
+TEST(DamagedSettings, CommandLineRunsWithDefaultsAndTouchesNothing) {
+    int cases = 0, failedStarts = 0;
+    for (const std::string& file : SettingsFiles()) {
+        for (const Damage damage : {Damage::Truncated, Damage::Garbage, Damage::Folder, Damage::Unreadable}) {
+            if (damage == Damage::Unreadable && ::geteuid() == 0) continue;  // root reads everything
+            SCOPED_TRACE(file + " " + DamageName(damage));
+            TempDir dir;
+            const fs::path config = dir / "config", out = dir / "out";
+            fs::create_directories(out);
+            WriteSettings(config, out);
+            imageops::TImageView view;
+            view.Bitmap() = Noise(20, 10, 1);
+            output::TImageIO io(view);
+            io.SaveToFile(dir / "in.png");
+            DamageFile(config / file, damage);
+            const auto before = Snapshot(config);
+
+            ++cases;
+            // The output folder is given: a damaged Config.ini would send the run to the default one.
+            const Outcome o = RunProgram({"--config", config.string(), "--out", out.string(), "--policy", "overwrite",
+                                          (dir / "in.png").string()},
+                                         dir.Path());
+            failedStarts += o.status != 0;
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(Snapshot(config), before);
+            // The stored format (PNG) when Config.ini could be read, the source's own otherwise.
+            EXPECT_TRUE(fs::exists(out / "in.png")) << o.out << o.err;
+            if (file == "Format.dat" || file == "Config.ini") {
+                EXPECT_NE(o.err.find("default"), std::string::npos) << o.err;
+            }
+            const bool mayPassUnnoticed = damage == Damage::Truncated && file.starts_with("Filters/");
+            const bool garbageRecord = damage == Damage::Garbage && file == "Filters/Default.filter";
+            if (!mayPassUnnoticed && !garbageRecord) {
+                EXPECT_NE(o.err.find(fs::path(file).filename().string()), std::string::npos) << o.err;
+            }
+            if (damage == Damage::Unreadable) fs::permissions(config / file, fs::perms::owner_all);
+        }
+    }
+    std::cout << "[ damaged  ] " << cases << " damaged settings cases, " << failedStarts << " failed starts\n";
+}
+
+}  // namespace

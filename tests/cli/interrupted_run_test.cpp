@@ -1,0 +1,165 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "app/atomic_write.h"
+#include "output/image_io.h"
+#include "test_support.h"
+
+using testing_support::Noise;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+pid_t Start(const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(PHOTERRA_CLI_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PHOTERRA_CLI_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+void WriteImage(const fs::path& path, const imageops::TImageBuffer& image) {
+    imageops::TImageView view;
+    view.Bitmap() = image;
+    output::TImageIO io(view);
+    io.SaveToFile(path);
+    ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+}
+
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+void Restore(const fs::path& folder, const std::map<std::string, std::string>& files) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files) WriteFile(folder / name, bytes);
+}
+
+int RunsWanted() {
+    const char* runs = std::getenv("PHOTERRA_KILL_RUNS");
+    return runs && *runs ? std::atoi(runs) : 8;
+}
+
+// A run killed at any moment leaves in the output folder only the files that were there
+// before, unchanged or wholly replaced, and files exactly as an uninterrupted run writes
+// them: never a truncated one, never a temporary under an image's name.
+// PHOTERRA_KILL_RUNS sets the number of kills for a longer soak.
+TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
+    TempDir dir;
+    const fs::path in = dir / "in", out = dir / "out", reference = dir / "reference";
+    fs::create_directories(in);
+    WriteImage(in / "a.png", Noise(900, 600, 1));
+    WriteImage(in / "b.jpg", Noise(1000, 760, 2));
+    WriteImage(in / "c.bmp", Noise(600, 520, 3));
+    WriteImage(in / "d.tif", Noise(760, 600, 4));
+    WriteImage(in / "e.pcx", Noise(520, 400, 5));
+    // Row 0 keeps each source's format, so every writer above is interrupted in turn.
+    const std::vector<std::string> args{
+        "--config", (dir / "config").string(), "--format", "0", "--policy", "overwrite", "-j", "1", "--out"};
+    const auto runInto = [&](const fs::path& folder) {
+        std::vector<std::string> a = args;
+        a.push_back(folder.string());
+        a.push_back(in.string());
+        return a;
+    };
+
+    fs::create_directories(reference);
+    fs::create_directories(dir / "empty");
+    const auto timed = [&](const std::vector<std::string>& a) {
+        const Clock::time_point began = Clock::now();
+        const int status = Wait(Start(a));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
+    };
+    // The kills fall between the end of the start-up (a run without files) and the end of a
+    // whole run, where the files are written.
+    std::vector<std::string> idle = runInto(dir / "empty");
+    idle.back() = (dir / "empty").string();
+    const auto startUp = timed(idle);
+    const auto whole = timed(runInto(reference));
+    const std::map<std::string, std::string> written = Contents(reference);
+    ASSERT_EQ(written.size(), 5u);
+
+    // An unrelated file and an older a.png that the run replaces.
+    std::map<std::string, std::string> before{{"notes.txt", "kept as it is"}};
+    WriteImage(dir / "old.png", Noise(50, 40, 9));
+    before["a.png"] = ReadFile(dir / "old.png");
+
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<long long> delay(startUp.count() * 9 / 10, whole.count() * 21 / 20);
+    int filesChecked = 0, wholeNew = 0, leftovers = 0, cutShort = 0;
+    const int runs = RunsWanted();
+    for (int run = 0; run < runs; ++run) {
+        Restore(out, before);
+        const pid_t pid = Start(runInto(out));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        const int newBefore = wholeNew;
+        for (const auto& [name, bytes] : Contents(out)) {
+            ++filesChecked;
+            if (app::IsTemporaryName(name)) {
+                ++leftovers;
+                continue;
+            }
+            const auto old = before.find(name);
+            const auto fresh = written.find(name);
+            const bool asBefore = old != before.end() && old->second == bytes;
+            const bool asWritten = fresh != written.end() && fresh->second == bytes;
+            EXPECT_TRUE(asBefore || asWritten) << "run " << run << ": " << name << " (" << bytes.size() << " bytes)";
+            wholeNew += asWritten;
+        }
+        for (const auto& [name, bytes] : before) EXPECT_TRUE(fs::exists(out / name)) << "run " << run << ": " << name;
+        cutShort += wholeNew - newBefore < static_cast<int>(written.size());
+    }
+    std::cout << "[ kills    ] " << runs << " runs (" << cutShort << " before their last file), " << filesChecked
+              << " files checked, " << wholeNew << " complete new files, " << leftovers
+              << " hidden temporaries left; start-up " << startUp.count() / 1000 << " ms, whole run "
+              << whole.count() / 1000 << " ms\n";
+
+    // The next run completes the folder, and a temporary a killed writer left long ago goes.
+    const fs::path stale = out / ".b.jpg.Ab12Cd.part";
+    WriteFile(stale, "half a file");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    ASSERT_EQ(Wait(Start(runInto(out))), 0);
+    std::map<std::string, std::string> expected = written;
+    expected["notes.txt"] = before["notes.txt"];
+    std::map<std::string, std::string> after = Contents(out);
+    std::erase_if(
+        after, [](const auto& file) { return app::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part"; });
+    EXPECT_EQ(after, expected);
+}
+
+}  // namespace
