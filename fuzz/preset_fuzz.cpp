@@ -63,8 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Load(live, FuzzFolder() / "in.filter");
     } catch (const std::runtime_error& error) {
-        // A value that is not a number or a damaged filter count: nothing live has changed.
-        FUZZ_CHECK(dynamic_cast<const app::ConvertError*>(&error) || dynamic_cast<const filters::PresetError*>(&error));
+        // A settings file without a filter list, a value that is not a number or a damaged
+        // filter count: refused with a reason, and nothing live has changed.
+        FUZZ_CHECK(dynamic_cast<const app::ConvertError*>(&error) ||
+                   dynamic_cast<const filters::PresetError*>(&error) || dynamic_cast<const app::FileError*>(&error));
+        FUZZ_CHECK(*error.what() != '\0');
         FUZZ_CHECK(live.chain == fresh.chain);
         FUZZ_CHECK(RecordBytes(live.effects) == RecordBytes(fresh.effects));
         live.watermark.Save(FuzzFolder() / "live.ini");
