@@ -121,6 +121,15 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
     }
 }
 
+// sum[x] += weight × in[x]. Eight 32-bit products a step where the processor has AVX2.
+[[gnu::target_clones("arch=x86-64-v3", "default")]] void AddWeighted(int* sum, const std::uint8_t* in, int weight,
+                                                                    int bytes) {
+    for (int x = 0; x < bytes; ++x) sum[x] += weight * in[x];
+}
+void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int bytes) {
+    for (int x = 0; x < bytes; ++x) sum[x] += static_cast<std::int64_t>(weight) * in[x];
+}
+
 // Destination row j from the rows of the horizontally resampled band; rows(k) is the band
 // row of source row k.
 template <class Sum, class Rows>
@@ -137,8 +146,7 @@ void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const Resamp
     std::fill(sum, sum + bytes, 0);
     for (int t = plan.first[static_cast<std::size_t>(j)]; t < plan.first[static_cast<std::size_t>(j) + 1]; ++t) {
         const ResamplePlan::Tap tap = plan.taps[static_cast<std::size_t>(t)];
-        const std::uint8_t* in = rows(tap.index);
-        for (int x = 0; x < bytes; ++x) sum[x] += static_cast<Sum>(tap.weight) * in[x];
+        AddWeighted(sum, rows(tap.index), tap.weight, bytes);
     }
     const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
     const TruncatingDivider divider = plan.dividers[static_cast<std::size_t>(j)];
