@@ -164,18 +164,20 @@ TEST(Rotate, QuarterTurnsAreExactAndSwapTheSides) {
 }
 
 // Wider and higher than the 32-pixel tiles the turns copy in, so a pixel that lands in the
-// wrong place at a tile edge (or spills over a neighbour) shows.
+// wrong place at a tile edge, or spills a byte over a neighbour, shows. Noise, not
+// coordinates: every byte of every pixel differs.
 TEST(Rotate, QuarterTurnsAcrossTileEdges) {
     constexpr int w = 70, h = 45;
+    const TImageBuffer source = Noise(w, h, 9);
     for (double angle : {90.0, -90.0}) {
-        TImageBuffer image = Coordinates(w, h);
+        TImageBuffer image = source;
         Rotate(image, angle, true, TAntialiasMode::amFast, kBackground);
         ASSERT_EQ(image.Width(), h);
         ASSERT_EQ(image.Height(), w);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const TRGB got = angle > 0 ? image.RgbLine(w - 1 - x)[y] : image.RgbLine(x)[h - 1 - y];
-                ASSERT_EQ(got, CoordinatePixel(x, y)) << angle << " at " << x << ',' << y;
+                ASSERT_EQ(got, source.RgbLine(y)[x]) << angle << " at " << x << ',' << y;
             }
     }
 }
