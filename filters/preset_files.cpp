@@ -142,11 +142,18 @@ void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& l
 }
 
 void PresetStore::Delete(const std::string& listedName) const {
-    if (LowerCase(listedName) == "default") throw PresetError(std::string(kCannotDeleteDefault));
+    if (IsDefaultName(listedName)) throw PresetError(std::string(kCannotDeleteDefault));
     const PresetFiles files = PresetFiles::For(FileOf(listedName));
-    std::error_code ignored;
-    std::filesystem::remove(files.filter, ignored);
-    std::filesystem::remove(files.config, ignored);
+    // A file already gone is fine; one still there after the attempt must not vanish from the
+    // list as if it had been deleted.
+    for (const std::filesystem::path& file : {files.filter, files.config}) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error)
+            throw PresetError("Cannot delete file \"" + file.string() + "\". " + error.message());
+    }
 }
+
+bool PresetStore::IsDefaultName(const std::string& listedName) { return LowerCase(listedName) == "default"; }
 
 }  // namespace filters

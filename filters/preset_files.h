@@ -101,9 +101,11 @@ public:
     // the error propagates and nothing of the live state has changed.
     void Load(const std::filesystem::path& filterFile, ChainSettings& live);
 
-    // Deletes both files of a listed preset, not reporting files that could not be deleted.
-    // Default, in any letter case, throws PresetError kCannotDeleteDefault and keeps its files.
+    // Deletes both files of a listed preset; missing files are passed over, a file that stays
+    // throws PresetError. Default, in any letter case, throws kCannotDeleteDefault and keeps its files.
     void Delete(const std::string& listedName) const;
+    // Default in any letter case: the preset the program loads at start, never deleted.
+    static bool IsDefaultName(const std::string& listedName);
 
 private:
     std::filesystem::path m_folder;

@@ -18,6 +18,8 @@
 #include "filters/qt_text_raster.h"
 #include "filters/watermark_preset_sections.h"
 #include "filters/ui/filter_list_panel.h"
+#include "filters/ui/load_filter_form.h"
+#include "filters/ui/save_filter_form.h"
 #include "filters/ui/settings_dispatch.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "output/batch_engine.h"
@@ -37,6 +39,16 @@ QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
 }
 
 }  // namespace
+
+// The after view's effect record is the preset's: the one the effect dialogs edit and every
+// run copies.
+struct TForm1::PresetParts {
+    PresetParts(const std::string& folder, imageops::TEffectParams& effectRecord, filters::WatermarkSettings& mark)
+        : effects(effectRecord), watermark(mark), store(folder, effects, watermark) {}
+    filters::EffectsPresetPart effects;
+    filters::WatermarkPresetPart watermark;
+    filters::PresetStore store;
+};
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), m_textRaster(std::make_unique<filters::QtTextRaster>()),
@@ -67,6 +79,8 @@ TForm1::TForm1(QWidget* parent)
     connect(m_previews->ProcessButton(), &QToolButton::clicked, this, &TForm1::SpeedButton14Click);
     connect(m_filterList, &filters::FilterListPanel::SettingsRequested, this, &TForm1::SpeedButton11Click);
     connect(m_filterList, &filters::FilterListPanel::ChainChanged, this, &TForm1::RefreshAfterView);
+    connect(m_filterList, &filters::FilterListPanel::LoadRequested, this, &TForm1::LoadFilterClick);
+    connect(m_filterList, &filters::FilterListPanel::SaveRequested, this, &TForm1::SaveFilterClick);
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -99,8 +113,8 @@ void TForm1::BuildMenus() {
     filterMenu->setObjectName("Filters1");
     connect(add(filterMenu, "Settings1", "Settings..."), &QAction::triggered, this, &TForm1::SpeedButton11Click);
     filterMenu->addSeparator();
-    add(filterMenu, "LoadFilter1", "Load Filter...");
-    add(filterMenu, "SaveFilter1", "Save Filter...");
+    connect(add(filterMenu, "LoadFilter1", "Load Filter..."), &QAction::triggered, this, &TForm1::LoadFilterClick);
+    connect(add(filterMenu, "SaveFilter1", "Save Filter..."), &QAction::triggered, this, &TForm1::SaveFilterClick);
     BuildHelpMenu(*this, *menuBar()->addMenu("Help"));
 }
 
@@ -109,9 +123,11 @@ void TForm1::FormCreate() {
     m_imageList->AcceptDrops();
     // Qt paints every widget through a back buffer already: nothing to switch on.
     m_projectDir = &ProjectDir();
+    m_presets = std::make_unique<PresetParts>(m_projectDir->ConfigFolder() + "Filters",
+                                              m_previews->After().View().Proc().EffectParams, *m_watermark);
     // Without the Default preset the rest of the start-up does not run: the window opens
     // with an empty filter list.
-    LoadDefaultPreset();
+    LoadPreset(m_presets->store.DefaultPresetFile());
     m_imageList->RefreshCountLabel();
     const imageops::TImageBuffer picture = preview::StartupPicture();
     m_previews->Before().SetImage(picture);
@@ -122,14 +138,15 @@ void TForm1::FormCreate() {
     }
 }
 
-// The Default preset's effect record is the after view's: the one the effect dialogs edit
-// and every run copies.
-void TForm1::LoadDefaultPreset() {
-    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
-    filters::WatermarkPresetPart watermark(*m_watermark);
-    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
+const filters::PresetStore& TForm1::Presets() const { return m_presets->store; }
+
+void TForm1::SavePreset(const std::filesystem::path& filterFile) {
+    m_presets->store.Save(filterFile, {m_filterList->Entries(), m_params});
+}
+
+void TForm1::LoadPreset(const std::filesystem::path& filterFile) {
     filters::ChainSettings chain;
-    store.Load(store.DefaultPresetFile(), chain);
+    m_presets->store.Load(filterFile, chain);
     m_filterList->SetEntries(chain.list);
     m_params = chain.params;
 }
@@ -144,15 +161,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-void TForm1::FormClose() { SaveDefaultPreset(); }
-
 // A missing Filters folder is created, so the chain is never lost on exit.
-void TForm1::SaveDefaultPreset() {
-    filters::EffectsPresetPart effects(m_previews->After().View().Proc().EffectParams);
-    filters::WatermarkPresetPart watermark(*m_watermark);
-    filters::PresetStore store(m_projectDir->ConfigFolder() + "Filters", effects, watermark);
-    store.Save(store.DefaultPresetFile(), {m_filterList->Entries(), m_params});
-}
+void TForm1::FormClose() { SavePreset(m_presets->store.DefaultPresetFile()); }
 
 void TForm1::FormDestroy() {
     DestroyProjectDir();
@@ -204,6 +214,25 @@ void TForm1::SpeedButton11Click() {
     const filters::SettingsOutcome outcome = filters::OpenFilterSettings(caption, targets);
     if (outcome.tick) m_filterList->TickQuietly(*current);
     if (outcome.refresh) RefreshAfterView();
+}
+
+void TForm1::SaveFilterClick() {
+    if (filters::TSaveFilterForm* form = Windows().SaveFilterForm) form->exec();
+}
+
+void TForm1::LoadFilterClick() {
+    if (filters::TLoadFilterForm* form = Windows().LoadFilterForm) {
+        form->exec();
+        if (form->result() == QDialog::Accepted && form->Chosen()) {
+            try {
+                LoadPreset(*form->Chosen());
+            } catch (const std::exception& error) {
+                ShowException(this, QString::fromStdString(error.what()));
+            }
+        }
+    }
+    // Also after a cancel or a failed load: the view shows the chain as it now stands.
+    RefreshAfterView();
 }
 
 void TForm1::ApplyFilterChain(imageops::TImageView& view) {

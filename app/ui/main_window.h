@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class ImageListPanel;
 }
 namespace filters {
 class FilterListPanel;
+class PresetStore;
 class TextRaster;
 class WatermarkSettings;
 }  // namespace filters
@@ -63,6 +65,20 @@ public:
     // Settings on the current filter-list entry: opens its dialog and, on OK, stores the
     // values, ticks the entry and refreshes the after view.
     void SpeedButton11Click();
+    // Save Filter: the Save Filter dialog, which saves through SavePreset.
+    void SaveFilterClick();
+    // Load Filter: the Load Filter dialog, then the preset it chose, then a fresh after view
+    // whatever happened in it.
+    void LoadFilterClick();
+
+    // The presets of the configuration folder's Filters folder.
+    const filters::PresetStore& Presets() const;
+    // Writes the after view's effect record, the watermark settings, the filter list and the
+    // parameter set as one preset; throws when a file cannot be written.
+    void SavePreset(const std::filesystem::path& filterFile);
+    // Reads a whole preset into those four; when any part fails it throws and none changes.
+    // The caller refreshes the after view.
+    void LoadPreset(const std::filesystem::path& filterFile);
 
     imagelist::ImageListPanel& ImageListSide() const { return *m_imageList; }
     preview::PreviewPanel& PreviewSide() const { return *m_previews; }
@@ -88,8 +104,6 @@ private:
     void FormCreate();
     void FormClose();
     void FormDestroy();
-    void LoadDefaultPreset();
-    void SaveDefaultPreset();
     void BuildMenus();
     void ListView1DblClick();
     void SpeedButton14Click();
@@ -100,6 +114,8 @@ private:
     preview::PreviewPanel* m_previews = nullptr;
     std::unique_ptr<filters::TextRaster> m_textRaster;
     std::unique_ptr<filters::WatermarkSettings> m_watermark;
+    struct PresetParts;
+    std::unique_ptr<PresetParts> m_presets;
     ChainApplier m_applyChain;
     std::function<void()> m_openViewer;
     std::function<void(const imageops::TImageBuffer&)> m_openOutput;

@@ -43,9 +43,10 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     w.ViewForm = m_owned->viewForm.get();
     m_owned->configForm = std::make_unique<TConfigForm>(w.Form1);
     w.ConfigForm = m_owned->configForm.get();
-    m_owned->loadFilterForm = std::make_unique<filters::TLoadFilterForm>(w.Form1);
+    m_owned->loadFilterForm = std::make_unique<filters::TLoadFilterForm>(w.Form1->Presets(), w.Form1);
     w.LoadFilterForm = m_owned->loadFilterForm.get();
-    m_owned->saveFilterForm = std::make_unique<filters::TSaveFilterForm>(w.Form1);
+    m_owned->saveFilterForm = std::make_unique<filters::TSaveFilterForm>(
+        w.Form1->Presets(), [form = w.Form1](const std::filesystem::path& file) { form->SavePreset(file); }, w.Form1);
     w.SaveFilterForm = m_owned->saveFilterForm.get();
 
     m_owned->viewerHost = std::make_unique<MainWindowViewerHost>(*w.Form1);

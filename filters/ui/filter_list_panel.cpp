@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -37,6 +38,19 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     // Reached with the mouse only, never with the Tab key.
     m_listView2->setFocusPolicy(Qt::ClickFocus);
 
+    m_listView2->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_popupMenu1 = new QMenu(this);
+    m_popupMenu1->setObjectName("PopupMenu1");
+    QAction* settingsItem = m_popupMenu1->addAction("Settings");
+    settingsItem->setObjectName("Settings2");
+    QAction* loadItem = m_popupMenu1->addAction("Load Filter");
+    loadItem->setObjectName("LoadFilter2");
+    QAction* saveItem = m_popupMenu1->addAction("Save Filter");
+    saveItem->setObjectName("SaveFilter2");
+    m_popupMenu1->addSeparator();
+    QAction* selectNone = m_popupMenu1->addAction("Select None");
+    selectNone->setObjectName("SelectNone1");
+
     m_label3 = new QLabel("No Filter Selected", this);
     m_label3->setObjectName("Label3");
     auto* legend = new QLabel("* Have Settings", this);
@@ -65,6 +79,12 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     connect(settings, &QToolButton::clicked, this, &FilterListPanel::SettingsRequested);
     connect(m_listView2, &QListWidget::itemDoubleClicked, this, &FilterListPanel::SettingsRequested);
     connect(m_listView2, &QListWidget::itemChanged, this, &FilterListPanel::ListView2Change);
+    connect(m_listView2, &QWidget::customContextMenuRequested, this, &FilterListPanel::ListView2ContextPopup);
+    connect(settingsItem, &QAction::triggered, this, &FilterListPanel::SettingsRequested);
+    connect(loadItem, &QAction::triggered, this, &FilterListPanel::LoadRequested);
+    connect(saveItem, &QAction::triggered, this, &FilterListPanel::SaveRequested);
+    // Leaves no entry current; a selection change alone never changes the chain.
+    connect(selectNone, &QAction::triggered, m_listView2, &QListWidget::clearSelection);
     connect(moves.up, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveUp); });
     connect(moves.down, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveDown); });
     connect(moves.top, &QToolButton::clicked, this, [this] { MoveSelected(&FilterList::MoveToTop); });
@@ -124,6 +144,10 @@ void FilterListPanel::ListView2Change() {
     // Only a change of the chain needs a new after view: a tick, an untick, or a ticked entry
     // moved past another ticked one. Selection changes and moves of unticked entries do not.
     if (m_watch.NeedsRefresh(Entries())) emit ChainChanged();
+}
+
+void FilterListPanel::ListView2ContextPopup(const QPoint& position) {
+    if (Current()) m_popupMenu1->popup(m_listView2->viewport()->mapToGlobal(position));
 }
 
 void FilterListPanel::MoveSelected(int (FilterList::*move)(int)) {

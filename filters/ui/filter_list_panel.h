@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QMenu;
 class QToolButton;
 
 namespace filters {
@@ -21,6 +22,8 @@ public:
 
     QListWidget* List() const { return m_listView2; }
     QToolButton* SettingsButton() const { return m_speedButton11; }
+    // The pop-up menu of the list: Settings, Load Filter, Save Filter and Select None.
+    QMenu* PopupMenu() const { return m_popupMenu1; }
     // The entries as the list shows them: captions and ticks, top to bottom.
     FilterList Entries() const;
     // Replaces every entry, each with a tick box.
@@ -39,17 +42,24 @@ public:
 signals:
     // The chain (the ticked entries in order) differs from the one the after view shows.
     void ChainChanged();
-    // Settings on the current entry: the Settings button or a double click.
+    // Settings on the current entry: the Settings button, a double click or the pop-up menu.
     void SettingsRequested();
+    // Load Filter and Save Filter from the pop-up menu.
+    void LoadRequested();
+    void SaveRequested();
 
 private:
     void ListView2Change();
+    // A right click on the list (or the menu key): the pop-up menu at that point, only when
+    // an entry is current.
+    void ListView2ContextPopup(const QPoint& position);
     // Moves the selected entry: the entry keeps its caption and tick and stays selected.
     void MoveSelected(int (FilterList::*move)(int));
 
     QListWidget* m_listView2;
     QLabel* m_label3;
     QToolButton* m_speedButton11;
+    QMenu* m_popupMenu1;
     ChainWatch m_watch;
 };
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/ini_file.h"
-#include "app/project_dir.h"
+#include "app/run_options.h"
 #include "app/ui/move_buttons.h"
 #include "app/ui/prompt.h"
 #include "imagelist/folder_scan.h"
@@ -37,9 +37,7 @@ QToolButton* PanelButton(QWidget* parent, const QString& name, const QString& ca
 
 }  // namespace
 
-bool IncludeSubfoldersOption() {
-    return app::IniFile(app::ProjectDir().ConfigFolder() + "Config.ini").ReadInteger("Config", "IncludeSub", 0) == 1;
-}
+bool IncludeSubfoldersOption() { return app::ProgramRunOptions().includeSubfolders; }
 
 ImageListPanel::ImageListPanel(QWidget* parent) : QWidget(parent) {
     setObjectName("ImageListPanel");

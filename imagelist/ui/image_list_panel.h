@@ -70,7 +70,7 @@ private:
     QMenu* m_popupMenu1;
 };
 
-// The include-subfolders run option: [Config] IncludeSub of Config.ini, off unless 1.
+// The include-subfolders run option in force (loaded from Config.ini by the Options window).
 bool IncludeSubfoldersOption();
 
 }  // namespace imagelist

@@ -221,6 +221,10 @@ TEST(PresetStore, DeleteRemovesBothFilesButNeverDefault) {
     EXPECT_EQ(store.presets.List(), (std::vector<std::string>{"DEFAULT", "Default"}));
     EXPECT_FALSE(std::filesystem::exists(dir / "beach.Config"));
     EXPECT_TRUE(std::filesystem::exists(dir / "Default.Config"));
+
+    WriteFile(dir / "stuck.filter", "x");
+    std::filesystem::create_directories(dir / "stuck.Config" / "inside");
+    EXPECT_THROW(store.presets.Delete("stuck"), PresetError) << "a file that stays is reported";
 }
 
 TEST(PresetStore, ShippedDefaultListsTheWholeCatalogueUnticked) {

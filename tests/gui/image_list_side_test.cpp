@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/run_options.h"
 #include "app/ui/main_window.h"
 #include "imagelist/ui/image_list_view.h"
 #include "scripted_prompter.h"
@@ -127,8 +128,7 @@ private slots:
         for (const char* name :
              {"a.jpg", "PICTURE.JPG", "c.tiff", "notes.txt", "sub/d.png", "sub/deeper/e.gif", "photos.2009/never.png"})
             Touch(root / name);
-        std::ofstream(m_env->ConfigFolder() + "Config.ini")
-            << "[Config]\r\nIncludeSub=" << (withSubfolders ? 1 : 0) << "\r\n";
+        app::ProgramRunOptions().includeSubfolders = withSubfolders;
 
         m_env->prompter.folder = QString::fromStdString(root.string());
         FindAction(m_files, "Add Folder...")->trigger();
