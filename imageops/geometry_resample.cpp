@@ -123,7 +123,7 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
 
 // sum[x] += weight × in[x]. Eight 32-bit products a step where the processor has AVX2.
 [[gnu::target_clones("arch=x86-64-v3", "default")]] void AddWeighted(int* sum, const std::uint8_t* in, int weight,
-                                                                    int bytes) {
+                                                                     int bytes) {
     for (int x = 0; x < bytes; ++x) sum[x] += weight * in[x];
 }
 void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int bytes) {
@@ -172,8 +172,10 @@ TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, c
             std::vector<std::uint8_t> band(static_cast<std::size_t>(high - low + 1) * static_cast<std::size_t>(bytes));
             for (int k = low; k <= high; ++k) {
                 std::uint8_t* row = band.data() + static_cast<std::size_t>(k - low) * bytes;
-                if (packed && packed->Usable()) packed->Resample(source.ScanLine(k), row);
-                else ResampleRow<C, AcrossSum>(source.ScanLine(k), row, across);
+                if (packed && packed->Usable())
+                    packed->Resample(source.ScanLine(k), row);
+                else
+                    ResampleRow<C, AcrossSum>(source.ScanLine(k), row, across);
             }
             const auto rows = [&](int k) { return band.data() + static_cast<std::size_t>(k - low) * bytes; };
             std::vector<DownSum> sums(static_cast<std::size_t>(bytes));

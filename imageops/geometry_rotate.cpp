@@ -77,8 +77,8 @@ void BlendRun(const std::uint8_t* v, std::uint8_t* o, int step, int bytes, int f
     int j = step;
 #ifdef __SSE2__
     if (f >= -32767 && 4096 - f <= 32767) {
-        const __m128i weights =
-            _mm_set1_epi32(static_cast<int>(static_cast<std::uint16_t>(f) | (static_cast<std::uint32_t>(4096 - f) << 16)));
+        const __m128i weights = _mm_set1_epi32(
+            static_cast<int>(static_cast<std::uint16_t>(f) | (static_cast<std::uint32_t>(4096 - f) << 16)));
         const __m128i zero = _mm_setzero_si128();
         const __m128i bias = _mm_set1_epi32(2048 + 2047);
         const __m128i one = _mm_set1_epi32(1);

@@ -11,7 +11,9 @@ namespace {
 // A 16-byte load at a run's last step of four pixels reaches this many bytes past them.
 constexpr int kLoadOverrun = 4;
 
-bool FitsInt16(int v) { return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max(); }
+bool FitsInt16(int v) {
+    return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
+}
 
 std::int32_t Pair(int w0, int w1) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(w0)) |
@@ -39,7 +41,8 @@ std::int32_t Pair(int w0, int w1) {
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
             sum[0] = lanes[0], sum[1] = lanes[1], sum[2] = lanes[2];
         } else {
-            for (int t = plan.first[static_cast<std::size_t>(i)]; t < plan.first[static_cast<std::size_t>(i) + 1]; ++t) {
+            for (int t = plan.first[static_cast<std::size_t>(i)]; t < plan.first[static_cast<std::size_t>(i) + 1];
+                 ++t) {
                 const std::uint8_t* q = in + static_cast<std::ptrdiff_t>(taps[t].index) * 3;
                 for (int c = 0; c < 3; ++c) sum[c] += taps[t].weight * q[c];
             }
@@ -63,12 +66,14 @@ PackedRgbRows::PackedRgbRows(const ResamplePlan& plan, int sourceWidth) : m_plan
         bool packable = begin < end;
         for (int t = begin; t < end && packable; ++t) {
             const ResamplePlan::Tap& tap = plan.taps[static_cast<std::size_t>(t)];
-            packable = FitsInt16(tap.weight) && (t == begin || tap.index > plan.taps[static_cast<std::size_t>(t) - 1].index);
+            packable =
+                FitsInt16(tap.weight) && (t == begin || tap.index > plan.taps[static_cast<std::size_t>(t) - 1].index);
         }
         if (!packable) continue;
         const int start = plan.taps[static_cast<std::size_t>(begin)].index;
         const int run = (plan.taps[static_cast<std::size_t>(end) - 1].index - start + 4) / 4 * 4;
-        if ((static_cast<long long>(start) + run) * 3 + kLoadOverrun > static_cast<long long>(sourceWidth) * 3) continue;
+        if ((static_cast<long long>(start) + run) * 3 + kLoadOverrun > static_cast<long long>(sourceWidth) * 3)
+            continue;
         dense.assign(static_cast<std::size_t>(run), 0);
         for (int t = begin; t < end; ++t)
             dense[static_cast<std::size_t>(plan.taps[static_cast<std::size_t>(t)].index - start)] =
