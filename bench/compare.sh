@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Side-by-side batch throughput: photerra-cli beside ImageMagick mogrify, GraphicsMagick
 # gm mogrify and libvips on the same corpus and the same jobs, in one run, the tools taking
-# turns within every round. Prints images per second (median over the rounds) and the ratio
-# of photerra-cli's rate to each other tool's.
+# turns within every round. Prints the median milliseconds per image over the rounds and the
+# ratio of each other tool's time to photerra-cli's (above 1: photerra-cli is faster).
 #
-#   bench/compare.sh [ROUNDS]        (default 3; PHOTERRA_BENCH_FILES=N for another corpus size)
+#   bench/compare.sh [ROUNDS] [JOBS]   (default 3 rounds, jobs "abcdef")
+#   PHOTERRA_BENCH_FILES=N             another corpus size (default 6)
+#   PHOTERRA_BENCH_DIR=DIR             where the corpus, presets and output go
 #
-# Jobs:
+# Jobs, each writing one file per picture:
 #   (a) resize to 800 pixels wide with Lanczos3, write JPEG quality 80
-#   (e) the same resize, then contrast, gamma, sharpen and a text watermark, JPEG quality 80
+#   (b) Gaussian blur, sigma 3 (our stored blur value 30), JPEG quality 80
+#   (c) rotate by 30 degrees, JPEG quality 80
+#   (d) JPEG to PNG, deflate level 5 without row filters (our default format record)
+#   (e) the resize of (a), then contrast, gamma, sharpen and a text watermark, JPEG quality 80
+#   (f) JPEG to GIF, 256 colours
+# Beside them, libjpeg-turbo's djpeg decoding the corpus to nowhere, one process per core: the
+# floor below which no job that reads these files can go.
 #
 # Every tool uses the cores as it does by default (photerra-cli: -j = cores; ImageMagick and
 # GraphicsMagick: OpenMP over the cores; libvips: its own thread pool, one file at a time).
@@ -17,12 +25,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds=${1:-3}
-files=${PHOTERRA_BENCH_FILES:-40}
+jobs=${2:-abcdef}
+files=${PHOTERRA_BENCH_FILES:-6}
 work=${PHOTERRA_BENCH_DIR:-/tmp/photerra-compare}
 corpus="$work/corpus-$files"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+cores=$(nproc)
 
-for tool in convert mogrify gm vips; do
+for tool in convert mogrify gm vips djpeg; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup-deps.sh installs it)" >&2; exit 2; }
 done
 
@@ -43,7 +53,8 @@ fi
 inputs=("$corpus"/img*.jpg)
 
 # photerra-cli's configuration folder: one preset per job. The effect record file is the
-# bundled default one; Format.dat is absent, so JPEG is written at the default quality 80.
+# bundled default one; Format.dat is absent, so the default format record applies (JPEG
+# quality 80, PNG deflate level 5 without filters, GIF from true colour: 256 colours).
 config="$work/config"
 mkdir -p "$config/Filters"
 write_preset() {  # name, ticked captions...
@@ -56,32 +67,63 @@ write_preset() {  # name, ticked captions...
     for caption in "$@"; do echo "FilterName$i=$caption"; echo "Filter$i=1"; i=$((i + 1)); done
     echo "resizeWidth=800"; echo "resizeHeight=-1"; echo "resample=5"
     echo "contrast=20"; echo "Gamma=12"; echo "Gamma1=1"; echo "Gamma2=1"; echo "Gamma3=1"
-    echo "Sharpen1=10"; echo "Sharpen2=1"
+    echo "Sharpen1=10"; echo "Sharpen2=1"; echo "blur=30"; echo "rotate=30"
     echo "[Position]"; echo "Position=8"; echo "Single=1"; echo "X=15"; echo "Y=15"
     echo "[Text]"; echo "Enabled=1"; echo "Text=Photerra"; echo "FontName=-1"; echo "FontSize=12"
     echo "FontColor=16777215"; echo "Opacity=80"
   } >"$config/Filters/$name.Config"
 }
 write_preset Resize 'Resize*'
+write_preset Blur 'Blur*'
+write_preset Rotate 'Rotate*'
+write_preset Copy
 write_preset Chain 'Resize*' 'Contrast*' 'Gamma*' 'Sharpen*' 'Watermark*'
 
 out="$work/out"
-run_photerra() { "$cli" --config "$config" --preset "$1" --format jpg --policy overwrite --out "$out" "${inputs[@]}" >/dev/null 2>>"$work/photerra-cli.log"; }
-run_magick_a() { mogrify -path "$out" -filter Lanczos -resize 800x -quality 80 -format jpg "${inputs[@]}"; }
-# gm mogrify puts the input path as given below its output folder: give it bare names.
-run_gm_a() { (cd "$corpus" && gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -quality 80 img*.jpg); }
-run_vips_a() {
-  local f
-  for f in "${inputs[@]}"; do vips resize "$f" "$out/$(basename "$f")[Q=80]" 0.266667 --kernel lanczos3; done
+photerra() {  # preset, output format code
+  "$cli" --config "$config" --preset "$1" --format "$2" --policy overwrite --out "$out" "${inputs[@]}" \
+    >/dev/null 2>>"$work/photerra-cli.log"
 }
+run_photerra_a() { photerra Resize jpg; }
+run_photerra_b() { photerra Blur jpg; }
+run_photerra_c() { photerra Rotate jpg; }
+run_photerra_d() { photerra Copy png; }
+run_photerra_e() { photerra Chain jpg; }
+run_photerra_f() { photerra Copy gif; }
+
+# mogrify with the job's options; gm mogrify puts the input path as given below its output
+# folder, so it gets bare names.
+magick() { mogrify -path "$out" "$@" "${inputs[@]}"; }
+gmagick() { (cd "$corpus" && gm mogrify -output-directory "$out" "$@" img*.jpg); }
+# ImageMagick's and GraphicsMagick's PNG "quality" 50: deflate level 5, no row filter.
+run_magick_a() { magick -filter Lanczos -resize 800x -quality 80 -format jpg; }
+run_magick_b() { magick -blur 0x3 -quality 80 -format jpg; }
+run_magick_c() { magick -background black -rotate 30 -quality 80 -format jpg; }
+run_magick_d() { magick -quality 50 -format png; }
 run_magick_e() {
-  mogrify -path "$out" -filter Lanczos -resize 800x -brightness-contrast 0x20 -gamma 1.2 -sharpen 0x1 \
-    -font "$font" -pointsize 16 -fill white -gravity SouthEast -annotate +15+15 Photerra -quality 80 -format jpg "${inputs[@]}"
+  magick -filter Lanczos -resize 800x -brightness-contrast 0x20 -gamma 1.2 -sharpen 0x1 \
+    -font "$font" -pointsize 16 -fill white -gravity SouthEast -annotate +15+15 Photerra -quality 80 -format jpg
 }
+run_magick_f() { magick -colors 256 -format gif; }
+run_gm_a() { gmagick -filter Lanczos -resize 800x -quality 80; }
+run_gm_b() { gmagick -blur 0x3 -quality 80; }
+run_gm_c() { gmagick -background black -rotate 30 -quality 80; }
+run_gm_d() { gmagick -quality 50 -format png; }
 run_gm_e() {
-  (cd "$corpus" && gm mogrify -output-directory "$out" -filter Lanczos -resize 800x -contrast -gamma 1.2 -sharpen 0x1 \
-    -font "$font" -pointsize 16 -fill white -gravity SouthEast -draw "text 15,15 'Photerra'" -quality 80 img*.jpg)
+  gmagick -filter Lanczos -resize 800x -contrast -gamma 1.2 -sharpen 0x1 \
+    -font "$font" -pointsize 16 -fill white -gravity SouthEast -draw "text 15,15 'Photerra'" -quality 80
 }
+run_gm_f() { gmagick -colors 256 -format gif; }
+
+each_vips() {  # operation, output suffix, arguments after the file names
+  local op=$1 suffix=$2 f
+  shift 2
+  for f in "${inputs[@]}"; do vips "$op" "$f" "$out/$(basename "$f" .jpg)$suffix" "$@"; done
+}
+run_vips_a() { each_vips resize '.jpg[Q=80]' 0.266667 --kernel lanczos3; }
+run_vips_b() { each_vips gaussblur '.jpg[Q=80]' 3; }
+run_vips_c() { each_vips rotate '.jpg[Q=80]' 30; }
+run_vips_d() { each_vips copy '.png[compression=5,filter=none]'; }
 run_vips_e() {
   local f tmp
   tmp=$(mktemp -d /dev/shm/photerra-vips.XXXXXX)
@@ -99,40 +141,52 @@ run_vips_e() {
   done
   rm -rf "$tmp"
 }
+run_vips_f() { each_vips copy '.gif'; }
 
-now() { date +%s.%N; }
-declare -A rates
+# The floor: decoding alone, a process per core.
+run_djpeg() { printf '%s\0' "${inputs[@]}" | xargs -0 -n 1 -P "$cores" djpeg -outfile /dev/null; }
+
+extension() { case $1 in d) echo png ;; f) echo gif ;; *) echo jpg ;; esac; }
+now() { date +%s%N; }
+declare -A times
 tools=(photerra magick gm vips)
-for job in a e; do
+for job in $(echo "$jobs" | grep -o .); do
   for round in $(seq 1 "$rounds"); do
     for tool in "${tools[@]}"; do
       rm -rf "$out"; mkdir -p "$out"
       start=$(now)
-      case "$tool$job" in
-        photerraa) run_photerra Resize ;;
-        photerrae) run_photerra Chain ;;
-        *) "run_${tool}_$job" ;;
-      esac
+      "run_${tool}_$job"
       end=$(now)
-      written=$(find "$out" -name '*.jpg' | wc -l)
+      written=$(find "$out" -name "*.$(extension "$job")" | wc -l)
       [ "$written" -eq "$files" ] || { echo "compare.sh: $tool wrote $written of $files files in job ($job)" >&2; exit 1; }
-      rate=$(echo "$files / ($end - $start)" | bc -l)
-      rates[$job.$tool]+="$rate "
-      printf 'job (%s) round %d  %-8s %6.2f images/s\n' "$job" "$round" "$tool" "$rate"
+      ms=$(echo "($end - $start) / 1000000 / $files" | bc -l)
+      times[$job.$tool]+="$ms "
+      printf 'job (%s) round %d  %-8s %8.1f ms per image\n' "$job" "$round" "$tool" "$ms"
     done
   done
+done
+for round in $(seq 1 "$rounds"); do
+  start=$(now)
+  run_djpeg
+  end=$(now)
+  times[djpeg]+="$(echo "($end - $start) / 1000000 / $files" | bc -l) "
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
-echo "Median images per second over $rounds rounds, $files pictures of 3000 x 2000, $(nproc) cores:"
-for job in a e; do
-  p=$(echo "${rates[$job.photerra]}" | median)
-  line=$(printf '(%s) photerra-cli %6.2f' "$job" "$p")
+echo "Median milliseconds per image over $rounds rounds, $files pictures of 3000 x 2000, $cores cores:"
+printf '%-4s %9s | %17s | %17s | %17s\n' job photerra ImageMagick GraphicsMagick libvips
+for job in $(echo "$jobs" | grep -o .); do
+  p=$(echo "${times[$job.photerra]}" | median)
+  line=$(printf '(%s)  %9.1f' "$job" "$p")
   for tool in magick gm vips; do
-    r=$(echo "${rates[$job.$tool]}" | median)
-    line+=$(printf ' | %s %6.2f (x%.2f)' "$tool" "$r" "$(echo "$p / $r" | bc -l)")
+    t=$(echo "${times[$job.$tool]}" | median)
+    line+=$(printf ' | %8.1f (x%5.2f)' "$t" "$(echo "$t / $p" | bc -l)")
   done
   echo "$line"
 done
-echo "(xN: photerra-cli's rate divided by that tool's)"
+floor=$(echo "${times[djpeg]}" | median)
+printf 'djpeg decode only: %.1f ms per image' "$floor"
+case $jobs in *a*) printf '; job (a) takes x%.2f of it' "$(echo "$(echo "${times[a.photerra]}" | median) / $floor" | bc -l)" ;; esac
+echo
+echo "(xN: that tool's time divided by photerra-cli's; above 1, photerra-cli is faster)"

@@ -79,11 +79,19 @@ void FilterRows(TImageBuffer& image, int channels, const Taps& taps, int begin, 
         std::uint8_t* row = image.ScanLine(y);
         for (int x0 = 0; x0 < width; x0 += chunk) {
             const int count = std::min(chunk, width - x0);
+            // Pixels x0 - n .. x0 + count + n - 1: the edge pixels repeated outside the row,
+            // the inside converted as one run of bytes.
             float* dst = line.data();
-            for (int x = x0 - n; x < x0 + count + n; ++x) {
-                const std::uint8_t* p = row + std::clamp(x, 0, width - 1) * channels;
-                for (int c = 0; c < channels; ++c) *dst++ = p[c];
-            }
+            const int inside = std::max(x0 - n, 0), past = std::min(x0 + count + n, width);
+            for (int x = x0 - n; x < inside; ++x)
+                for (int c = 0; c < channels; ++c) *dst++ = row[c];
+            const std::uint8_t* src = row + static_cast<std::ptrdiff_t>(inside) * channels;
+            const int run = (past - inside) * channels;
+            for (int i = 0; i < run; ++i) dst[i] = src[i];
+            dst += run;
+            const std::uint8_t* last = row + static_cast<std::ptrdiff_t>(width - 1) * channels;
+            for (int x = past; x < x0 + count + n; ++x)
+                for (int c = 0; c < channels; ++c) *dst++ = last[c];
             if (x0 > 0)
                 std::copy_n(pending.data(), chunk * channels, row + static_cast<std::ptrdiff_t>(x0 - chunk) * channels);
             FilterSpan(line.data() + static_cast<std::ptrdiff_t>(n) * channels, channels, taps, count * channels,

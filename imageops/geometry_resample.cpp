@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "imageops/colour_math.h"
@@ -8,6 +10,7 @@
 #include "imageops/pixel_convert.h"
 #include "imageops/progress_span.h"
 #include "imageops/resample_plan.h"
+#include "imageops/resample_rgb_rows.h"
 
 namespace imageops {
 namespace {
@@ -80,11 +83,8 @@ TImageBuffer PointSample(const TImageBuffer& source, int width, int height, cons
     return result;
 }
 
-// Σ weight × value div Σ weight, truncating toward zero. A zero weight sum (only possible
-// when negative lobes cancel the positive ones) takes the sum shifted right logically by 8.
 inline std::uint8_t WeightedValue(int sum, int weightSum, TruncatingDivider divider) {
-    if (weightSum != 0) return static_cast<std::uint8_t>(ClampByte(divider.Divide(sum)));
-    return static_cast<std::uint8_t>(ClampByte(static_cast<int>(static_cast<std::uint32_t>(sum) >> 8)));
+    return WeightedByte(sum, weightSum, divider);
 }
 // Wide sums only come from averaging, whose weights are all 1.
 inline std::uint8_t WeightedValue(std::int64_t sum, int weightSum, TruncatingDivider) {
@@ -121,6 +121,15 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
     }
 }
 
+// sum[x] += weight × in[x]. Eight 32-bit products a step where the processor has AVX2.
+[[gnu::target_clones("arch=x86-64-v3", "default")]] void AddWeighted(int* sum, const std::uint8_t* in, int weight,
+                                                                     int bytes) {
+    for (int x = 0; x < bytes; ++x) sum[x] += weight * in[x];
+}
+void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int bytes) {
+    for (int x = 0; x < bytes; ++x) sum[x] += static_cast<std::int64_t>(weight) * in[x];
+}
+
 // Destination row j from the rows of the horizontally resampled band; rows(k) is the band
 // row of source row k.
 template <class Sum, class Rows>
@@ -137,8 +146,7 @@ void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const Resamp
     std::fill(sum, sum + bytes, 0);
     for (int t = plan.first[static_cast<std::size_t>(j)]; t < plan.first[static_cast<std::size_t>(j) + 1]; ++t) {
         const ResamplePlan::Tap tap = plan.taps[static_cast<std::size_t>(t)];
-        const std::uint8_t* in = rows(tap.index);
-        for (int x = 0; x < bytes; ++x) sum[x] += static_cast<Sum>(tap.weight) * in[x];
+        AddWeighted(sum, rows(tap.index), tap.weight, bytes);
     }
     const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
     const TruncatingDivider divider = plan.dividers[static_cast<std::size_t>(j)];
@@ -154,15 +162,21 @@ TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, c
     const int height = down.Size();
     TImageBuffer result(width, height, source.PixelFormat());
     const int bytes = width * C;
+    std::optional<PackedRgbRows> packed;
+    if constexpr (C == 3 && std::is_same_v<AcrossSum, int>) packed.emplace(across, source.Width());
     ForEachRowBand(
         height,
         [&](int begin, int end) {
             int low, high;
             down.SourceRange(begin, end, low, high);
             std::vector<std::uint8_t> band(static_cast<std::size_t>(high - low + 1) * static_cast<std::size_t>(bytes));
-            for (int k = low; k <= high; ++k)
-                ResampleRow<C, AcrossSum>(source.ScanLine(k), band.data() + static_cast<std::size_t>(k - low) * bytes,
-                                          across);
+            for (int k = low; k <= high; ++k) {
+                std::uint8_t* row = band.data() + static_cast<std::size_t>(k - low) * bytes;
+                if (packed && packed->Usable())
+                    packed->Resample(source.ScanLine(k), row);
+                else
+                    ResampleRow<C, AcrossSum>(source.ScanLine(k), row, across);
+            }
             const auto rows = [&](int k) { return band.data() + static_cast<std::size_t>(k - low) * bytes; };
             std::vector<DownSum> sums(static_cast<std::size_t>(bytes));
             for (int j = begin; j < end; ++j) ResampleColumn(rows, result.ScanLine(j), bytes, down, j, sums);

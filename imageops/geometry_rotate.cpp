@@ -1,6 +1,11 @@
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -65,6 +70,40 @@ inline std::uint8_t Mix(int p, int v, int f) {
     return static_cast<std::uint8_t>(ClampByte((n + 2047 + ((n >> 12) & 1)) >> 12));
 }
 
+// o[j] = Mix(v[j - step], v[j], f) for j in [step, bytes). The vector part forms
+// p × f + v × (4096 - f) with one 16-bit multiply-add per pair and lets the saturating packs
+// do the clamping.
+void BlendRun(const std::uint8_t* v, std::uint8_t* o, int step, int bytes, int f) {
+    int j = step;
+#ifdef __SSE2__
+    if (f >= -32767 && 4096 - f <= 32767) {
+        const __m128i weights = _mm_set1_epi32(
+            static_cast<int>(static_cast<std::uint16_t>(f) | (static_cast<std::uint32_t>(4096 - f) << 16)));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bias = _mm_set1_epi32(2048 + 2047);
+        const __m128i one = _mm_set1_epi32(1);
+        const auto round = [&](__m128i products) {
+            const __m128i n = _mm_add_epi32(products, _mm_set1_epi32(2048));
+            const __m128i odd = _mm_and_si128(_mm_srai_epi32(n, 12), one);
+            return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(products, bias), odd), 12);
+        };
+        for (; j + 16 <= bytes; j += 16) {
+            const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j - step));
+            const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j));
+            const __m128i p0 = _mm_unpacklo_epi8(previous, zero), p1 = _mm_unpackhi_epi8(previous, zero);
+            const __m128i c0 = _mm_unpacklo_epi8(current, zero), c1 = _mm_unpackhi_epi8(current, zero);
+            const __m128i r0 = round(_mm_madd_epi16(_mm_unpacklo_epi16(p0, c0), weights));
+            const __m128i r1 = round(_mm_madd_epi16(_mm_unpackhi_epi16(p0, c0), weights));
+            const __m128i r2 = round(_mm_madd_epi16(_mm_unpacklo_epi16(p1, c1), weights));
+            const __m128i r3 = round(_mm_madd_epi16(_mm_unpackhi_epi16(p1, c1), weights));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j),
+                             _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+        }
+    }
+#endif
+    for (; j < bytes; ++j) o[j] = Mix(v[j - step], v[j], f);
+}
+
 template <int C>
 void FillPixels(std::uint8_t* out, int count, const std::uint8_t* background) {
     for (int i = 0; i < count; ++i)
@@ -96,7 +135,7 @@ void ShearRow(const std::uint8_t* in, int length, std::uint8_t* out, int size, i
     const int bytes = (end - begin) * C;
     if (blend) {
         for (int c = 0; c < C; ++c) o[c] = Mix(background[c], v[c], f);
-        for (int j = C; j < bytes; ++j) o[j] = Mix(v[j - C], v[j], f);
+        BlendRun(v, o, C, bytes, f);
     } else {
         std::copy(v, v + bytes, o);
     }
@@ -121,6 +160,20 @@ Step RoundedStep(double skew) {
 // Rows sheared per block before the block is stored transposed.
 constexpr int kBlock = 32;
 
+// Pixels in[k × stride] to out[k], k < count.
+template <int C>
+inline void CopyColumn(const std::uint8_t* in, std::ptrdiff_t stride, std::uint8_t* out, int count) {
+    if constexpr (C == 3) {
+        // Four-byte moves: the spare byte of each lands where the next pixel goes, and the
+        // one read past a pixel is still inside the block.
+        for (int i = 0; i + 1 < count; ++i, in += stride, out += 3) std::memcpy(out, in, 4);
+        if (count > 0) std::memcpy(out, in, 3);
+    } else {
+        for (int i = 0; i < count; ++i, in += stride, out += C)
+            for (int c = 0; c < C; ++c) out[c] = in[c];
+    }
+}
+
 // Shears lines begin..end-1 (shear(i, row) writes line i as a row of `size` pixels) and
 // stores line i as column i of the target. The vertical shear then runs along rows too, so
 // no pass walks down columns, which would touch a new page on every pixel.
@@ -136,8 +189,7 @@ void ShearIntoColumns(int begin, int end, int size, TImageBuffer& target, const 
             for (int j = j0; j < j1; ++j) {
                 const std::uint8_t* in = block.data() + static_cast<std::ptrdiff_t>(j) * C;
                 std::uint8_t* out = target.ScanLine(j) + static_cast<std::ptrdiff_t>(i0) * C;
-                for (int i = 0; i < count; ++i, in += rowBytes, out += C)
-                    for (int c = 0; c < C; ++c) out[c] = in[c];
+                CopyColumn<C>(in, rowBytes, out, count);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "imageops/quarter_turn.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace imageops {
 namespace {
@@ -28,7 +29,13 @@ TImageBuffer Swapped(const TImageBuffer& source, bool reverseRows, bool reverseC
                         const int x = reverseColumns ? width - 1 - r : r;
                         const std::uint8_t* in = firstRow + c0 * step + static_cast<std::ptrdiff_t>(x) * C;
                         std::uint8_t* out = result.ScanLine(r) + static_cast<std::ptrdiff_t>(c0) * C;
-                        for (int c = c0; c < c1; ++c, in += step, out += C)
+                        // Colour pixels move as four bytes, the spare one landing on the next
+                        // pixel, which a later step writes; not for the last pixel of a row,
+                        // where it would read past the source or write past the destination.
+                        const int wideEnd = C == 3 && x + 1 < width ? std::min(c1, height - 1) : c0;
+                        int c = c0;
+                        for (; c < wideEnd; ++c, in += step, out += C) std::memcpy(out, in, 4);
+                        for (; c < c1; ++c, in += step, out += C)
                             for (int k = 0; k < C; ++k) out[k] = in[k];
                     }
                 }

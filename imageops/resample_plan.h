@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imageops/colour_math.h"
 #include "imageops/pixel_types.h"
 
 namespace imageops {
@@ -24,6 +25,14 @@ private:
     int m_shift;
     bool m_negative;
 };
+
+// Σ weight × value div Σ weight, truncating toward zero, clamped. A zero weight sum (only
+// possible when negative lobes cancel the positive ones) takes the sum shifted right
+// logically by 8.
+inline std::uint8_t WeightedByte(int sum, int weightSum, TruncatingDivider divider) {
+    if (weightSum != 0) return static_cast<std::uint8_t>(ClampByte(divider.Divide(sum)));
+    return static_cast<std::uint8_t>(ClampByte(static_cast<int>(static_cast<std::uint32_t>(sum) >> 8)));
+}
 
 // Which source samples make up each destination sample along one axis, and how.
 struct ResamplePlan {

@@ -219,8 +219,10 @@ TEST(Resample, PointSamplingNamesItsSource) {
 }
 
 TEST(Resample, EveryFilterMatchesPlainReference) {
-    const std::pair<int, int> sources[] = {{1, 1}, {1, 5}, {7, 1}, {13, 9}, {37, 21}};
-    const std::pair<int, int> targets[] = {{1, 1}, {3, 11}, {29, 2}, {61, 43}, {5, 4}};
+    // The wide source gives most destinations of a shrink a long run of taps away from the
+    // edges, as a photo being scaled down does.
+    const std::pair<int, int> sources[] = {{1, 1}, {1, 5}, {7, 1}, {13, 9}, {37, 21}, {301, 3}};
+    const std::pair<int, int> targets[] = {{1, 1}, {3, 11}, {29, 2}, {61, 43}, {5, 4}, {80, 2}};
     std::vector<F> filters(std::begin(kKernelFilters), std::end(kKernelFilters));
     filters.push_back(F::rfFastLinear);
     unsigned seed = 1;

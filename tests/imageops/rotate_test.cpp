@@ -163,6 +163,25 @@ TEST(Rotate, QuarterTurnsAreExactAndSwapTheSides) {
     }
 }
 
+// Wider and higher than the 32-pixel tiles the turns copy in, so a pixel that lands in the
+// wrong place at a tile edge, or spills a byte over a neighbour, shows. Noise, not
+// coordinates: every byte of every pixel differs.
+TEST(Rotate, QuarterTurnsAcrossTileEdges) {
+    constexpr int w = 70, h = 45;
+    const TImageBuffer source = Noise(w, h, 9);
+    for (double angle : {90.0, -90.0}) {
+        TImageBuffer image = source;
+        Rotate(image, angle, true, TAntialiasMode::amFast, kBackground);
+        ASSERT_EQ(image.Width(), h);
+        ASSERT_EQ(image.Height(), w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TRGB got = angle > 0 ? image.RgbLine(w - 1 - x)[y] : image.RgbLine(x)[h - 1 - y];
+                ASSERT_EQ(got, source.RgbLine(y)[x]) << angle << " at " << x << ',' << y;
+            }
+    }
+}
+
 TEST(Rotate, AnglesBelowAThousandthOfADegreeDoNothing) {
     for (double angle : {0.0, 0.0004, -0.0009, 360.0, -720.0004}) {
         TImageBuffer image = Coordinates(9, 5, true);
@@ -192,7 +211,8 @@ TEST(Rotate, ThirtyDegreesOfAHundredByFifty) {
 }
 
 TEST(Rotate, MatchesPlainReferenceWithAlpha) {
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 6}, {5, 1}, {2, 2}, {23, 11}, {12, 31}};
+    // 97 x 41 spans several of the 32-line blocks the shears store transposed.
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 6}, {5, 1}, {2, 2}, {23, 11}, {12, 31}, {97, 41}};
     const double angles[] = {30, -30, 45, -45, 12.345, -0.5, 100, -135.5, 179.999, 44.9999, 225.25, 0.001};
     unsigned seed = 0;
     for (const auto& [w, h] : sizes)
