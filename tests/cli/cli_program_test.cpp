@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,6 +7,7 @@
 #include "filters/watermark_settings.h"
 #include "imageops/effect_params.h"
 #include "output/image_io.h"
+#include "run_program.h"
 #include "test_support.h"
 
 using testing_support::Noise;
@@ -18,31 +16,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the program with stdin from /dev/null (no terminal) and collects what it prints.
-Outcome RunProgram(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-    const std::filesystem::path out = scratch / "stdout", err = scratch / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(PHOTERRA_CLI_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(PHOTERRA_CLI_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-}
 
 void WriteImage(const std::filesystem::path& path, const imageops::TImageBuffer& image) {
     std::filesystem::create_directories(path.parent_path());

@@ -1,13 +1,11 @@
 #include "damaged_settings.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "output/image_io.h"
+#include "run_program.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -15,30 +13,6 @@ using namespace testing_support;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-Outcome RunProgram(const std::vector<std::string>& args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout", err = scratch / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(PHOTERRA_CLI_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(PHOTERRA_CLI_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-}
 
 // Each settings file damaged in each way: the program still runs its batch with the defaults
 // for what it could not read, names that file on its error output, and changes none of the
