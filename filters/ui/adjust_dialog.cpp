@@ -98,23 +98,23 @@ AdjustDialog::AdjustDialog(QWidget* parent, const QString& title, const QString&
         setFixedSize(632, 453);
 }
 
-void AdjustDialog::AddRow(const SliderRowSpec& spec) {
+void AdjustDialog::AddRow(const SliderRowSpec& shape) {
     const int row = static_cast<int>(m_rows.size());
     const QString number = QString::number(row + 1);
-    auto* caption = new QLabel(spec.caption, m_group);
+    auto* caption = new QLabel(shape.caption, m_group);
     caption->setObjectName("RowLabel" + number);
     auto* slider = new QSlider(Qt::Horizontal, m_group);
     slider->setObjectName("TrackBar" + number);
-    slider->setRange(spec.minimum, spec.maximum);
+    slider->setRange(shape.minimum, shape.maximum);
     slider->setTickPosition(QSlider::TicksAbove);
-    slider->setTickInterval(spec.tickStep);
-    slider->setPageStep(spec.pageStep);
-    slider->setValue(spec.position);
-    auto* edit = new QLineEdit(spec.text, m_group);
+    slider->setTickInterval(shape.tickStep);
+    slider->setPageStep(shape.pageStep);
+    slider->setValue(shape.position);
+    auto* edit = new QLineEdit(shape.text, m_group);
     edit->setObjectName("Edit" + number);
     edit->setFixedWidth(kEditWidth);
     edit->installEventFilter(this);
-    m_rows.push_back({spec, slider, edit});
+    m_rows.push_back({shape, slider, edit});
 
     auto* line = new QHBoxLayout;
     line->addWidget(caption);
@@ -131,7 +131,7 @@ QLineEdit* AdjustDialog::Edit(int row) const { return m_rows.at(static_cast<std:
 int AdjustDialog::Position(int row) const { return TrackBar(row)->value(); }
 
 QString AdjustDialog::PositionText(int row, int position) const {
-    if (m_rows.at(static_cast<std::size_t>(row)).spec.decimal)
+    if (m_rows.at(static_cast<std::size_t>(row)).shape.decimal)
         return QString::fromStdString(app::FloatToStr(position * 0.1));
     return QString::number(position);
 }
@@ -151,7 +151,7 @@ void AdjustDialog::TrackBarChange(int row) { SetText(row, PositionText(row, Posi
 void AdjustDialog::EditKeyUp(int row) {
     const Row& r = m_rows.at(static_cast<std::size_t>(row));
     int typed;
-    if (r.spec.decimal) {
+    if (r.shape.decimal) {
         const std::optional<double> value = ReadFloat(row);
         if (!value) return;
         typed = Tenths(*value);

@@ -66,7 +66,7 @@ public:
 protected:
     AdjustDialog(QWidget* parent, const QString& title, const QString& groupCaption, bool resizable);
 
-    void AddRow(const SliderRowSpec& spec);
+    void AddRow(const SliderRowSpec& shape);
     // Where a member puts controls below its rows (the gamma channel boxes).
     QBoxLayout* ExtraRowLayout() const { return m_extraRow; }
 
@@ -100,7 +100,7 @@ protected:
 
 private:
     struct Row {
-        SliderRowSpec spec;
+        SliderRowSpec shape;
         QSlider* slider;
         QLineEdit* edit;
     };

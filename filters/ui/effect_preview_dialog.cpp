@@ -19,7 +19,7 @@
 
 #include "app/ui/prompt.h"
 #include "filters/ui/colour_swatch.h"
-#include "filters/ui/spectrum_view.h"
+#include "filters/ui/fft_magnitude_view.h"
 #include "imageops/colour.h"
 #include "imageops/colour_math.h"
 #include "imageops/effects_distort.h"

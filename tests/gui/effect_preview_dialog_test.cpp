@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "dialog_test_support.h"
-#include "filters/ui/spectrum_view.h"
+#include "filters/ui/fft_magnitude_view.h"
 #include "imageops/convolution.h"
 #include "imageops/effects_distort.h"
 #include "imageops/kernel_file.h"

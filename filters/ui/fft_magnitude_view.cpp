@@ -1,4 +1,4 @@
-#include "filters/ui/spectrum_view.h"
+#include "filters/ui/fft_magnitude_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
