@@ -82,7 +82,8 @@ TImageBuffer::TImageBuffer(const TImageBuffer& other) { *this = other; }
 TImageBuffer& TImageBuffer::operator=(const TImageBuffer& other) {
     if (this == &other) return *this;
     TImageBuffer copy;
-    copy.Allocate(other.m_width, other.m_height, other.m_format);
+    // Every byte is copied over, so the block need not be zeroed first.
+    copy.AllocateStorage(other.m_width, other.m_height, other.m_format, false);
     if (other.m_pixels && copy.m_pixels)
         std::memcpy(copy.m_pixels.get(), other.m_pixels.get(),
                     static_cast<std::size_t>(other.m_rowLength) * static_cast<std::size_t>(other.m_height));
@@ -119,17 +120,27 @@ void TImageBuffer::Swap(TImageBuffer& other) noexcept {
     std::swap(m_full, other.m_full);
 }
 
-void TImageBuffer::Allocate(int width, int height, TPixelFormat format) {
+void TImageBuffer::Allocate(int width, int height, TPixelFormat format) { AllocateStorage(width, height, format, true); }
+
+void TImageBuffer::AllocateForOverwrite(int width, int height, TPixelFormat format) {
+    AllocateStorage(width, height, format, false);
+    const std::int64_t used = (static_cast<std::int64_t>(width) * BitCountOf(format) + 7) / 8;
+    if (used == m_rowLength) return;
+    for (int y = 0; y < m_height; ++y)
+        std::memset(ScanLine(y) + used, 0, static_cast<std::size_t>(m_rowLength - used));
+}
+
+void TImageBuffer::AllocateStorage(int width, int height, TPixelFormat format, bool zeroed) {
     if (!Allocatable(format))
         throw ImageError(std::string("Cannot allocate a bitmap of pixel format ") + PixelFormatName(format));
     CheckImageSize(width, height);
     const std::int64_t rowLength = RowLengthFor(width, BitCountOf(format));
     const std::int64_t bytes = rowLength * height;
-    std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
+    std::unique_ptr<std::uint8_t[], PixelDeleter> pixels;
     if (bytes > 0) {
-        // calloc: zeroed pages come free from the kernel for big buffers.
-        pixels.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1)));
-        if (!pixels) throw ImageError("Out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " image");
+        const PixelBlock block = TakePixelBlock(static_cast<std::size_t>(bytes), zeroed);
+        if (!block.data) throw ImageError("Out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " image");
+        pixels = std::unique_ptr<std::uint8_t[], PixelDeleter>(block.data, PixelDeleter{block.capacity});
     }
     m_pixels = std::move(pixels);
     m_width = width;

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "imageops/pixel_block_pool.h"
 #include "imageops/pixel_types.h"
 
 namespace imageops {
+
+// Hands a picture's pixel block back to the pool it came from.
+struct PixelDeleter {
+    std::size_t capacity = 0;
+    void operator()(std::uint8_t* p) const noexcept { ReturnPixelBlock(p, capacity); }
+};
 
 // A size, format or allocation the program refuses, with a message for the user.
 class ImageError : public std::runtime_error {
@@ -61,6 +68,10 @@ public:
     // alpha plane are dropped. Throws ImageError for a refused size or a format that a
     // buffer cannot hold (pf32f, pfCMYK, pf48RGB, pfCIELab).
     void Allocate(int width, int height, TPixelFormat format);
+    // As Allocate, but only the padding at the end of each row is zeroed: for a reader that
+    // writes every pixel of every row before anyone looks, and so need not pay for zeroing
+    // a reused block of many megabytes.
+    void AllocateForOverwrite(int width, int height, TPixelFormat format);
     // A TColor for colour buffers; 0..255 for 8-bit grey; for bilevel, white unless the
     // colour's grey value is below 128.
     void Fill(TColor value);
@@ -94,15 +105,13 @@ public:
                         TBlendOperation operation = TBlendOperation::boNormal);
 
 private:
-    struct FreeDeleter {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
+    void AllocateStorage(int width, int height, TPixelFormat format, bool zeroed);
 
     int m_width = 0;
     int m_height = 0;
     TPixelFormat m_format = TPixelFormat::pfNull;
     int m_rowLength = 0;
-    std::unique_ptr<std::uint8_t[], FreeDeleter> m_pixels;
+    std::unique_ptr<std::uint8_t[], PixelDeleter> m_pixels;
     std::unique_ptr<TImageBuffer> m_alpha;
     std::vector<TRGB> m_palette;
     bool m_isAlpha = false;

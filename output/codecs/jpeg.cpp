@@ -80,13 +80,17 @@ bool StartStage(Decoder& d) {
     return true;
 }
 
-// Reads rows [start, end) into rows[0 .. end - start).
+// Reads rows [start, end) into rows[0 .. end - start). Rows a decoder that ran dry cannot
+// give come out black: the picture they go to was not zeroed beforehand.
 bool ReadRowsStage(Decoder& d, JSAMPROW* rows, JDIMENSION start, JDIMENSION end) {
     if (setjmp(d.error.jump)) return false;
-    while (d.info.output_scanline < end) {
-        const JDIMENSION next = d.info.output_scanline;
-        if (jpeg_read_scanlines(&d.info, rows + (next - start), end - next) == 0) break;
+    JDIMENSION y = start;
+    while (y < end && d.info.output_scanline == y) {
+        if (jpeg_read_scanlines(&d.info, rows + (y - start), end - y) == 0) break;
+        y = d.info.output_scanline;
     }
+    const std::size_t rowBytes = std::size_t{d.info.output_width} * static_cast<std::size_t>(d.info.out_color_components);
+    for (; y < end; ++y) std::memset(rows[y - start], 0, rowBytes);
     return true;
 }
 
@@ -224,7 +228,7 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     CheckDecodeSize(width, height);
 
     DecodedImage result;
-    result.image.Allocate(width, height, TPixelFormat::pf24RGB);
+    result.image.AllocateForOverwrite(width, height, TPixelFormat::pf24RGB);
     result.info.bitsPerSample = 8;
     result.info.samplesPerPixel = d.info.num_components == 1 ? 1 : 3;
     if (d.info.density_unit == 1 || d.info.density_unit == 2) {
