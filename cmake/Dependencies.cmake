@@ -5,14 +5,14 @@ find_package(PkgConfig REQUIRED)
 find_package(GDCM REQUIRED)
 
 pkg_check_modules(photerra_pc REQUIRED IMPORTED_TARGET
-  libjpeg libpng zlib libopenjp2 libtiff-4 libgif imagequant libraw_r libjxr libwmf
-  libavformat libavcodec libswscale libavutil)
+  libjpeg libpng zlib libopenjp2 libtiff-4 libgif imagequant libraw_r libjxr libwmf)
+# Only the codec modules link these (see output/codecs/modules).
+pkg_check_modules(photerra_video_pc REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 
 # libemf2svg ships no pkg-config file.
 find_library(EMF2SVG_LIBRARY emf2svg REQUIRED)
 find_path(EMF2SVG_INCLUDE_DIR emf2svg.h REQUIRED)
 
 add_library(photerra_deps INTERFACE)
-target_link_libraries(photerra_deps INTERFACE PkgConfig::photerra_pc gdcmMSFF gdcmCommon gdcmDSED
-  "${EMF2SVG_LIBRARY}" Qt6::Svg)
+target_link_libraries(photerra_deps INTERFACE PkgConfig::photerra_pc "${EMF2SVG_LIBRARY}" Qt6::Svg ${CMAKE_DL_LIBS})
 target_include_directories(photerra_deps INTERFACE "${EMF2SVG_INCLUDE_DIR}")

@@ -19,6 +19,15 @@ void CheckDecodeSize(std::int64_t width, std::int64_t height) {
     }
 }
 
+std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height) {
+    try {
+        CheckDecodeSize(width, height);
+        return {};
+    } catch (const DecodeError& refused) {
+        return refused.what();
+    }
+}
+
 bool AllGrey(const imageops::TImageBuffer& image) {
     if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
     for (int y = 0; y < image.Height(); ++y) {

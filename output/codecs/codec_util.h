@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "output/codecs/codec_types.h"
@@ -14,6 +15,8 @@ namespace output::codecs {
 // Throws DecodeError with the size refusal's text when width x height must not be allocated
 // (negative, overflowing or beyond imageops::PixelLimit()).
 void CheckDecodeSize(std::int64_t width, std::int64_t height);
+// The same check for code that must not throw: the refusal's text, or empty.
+std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height);
 
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "io_test_helpers.h"
 #include "output/codecs/camera_raw.h"
+#include "output/codecs/codec_module.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/video_frame.h"
 #include "output/image_io.h"
@@ -160,6 +161,16 @@ TEST(CameraRawReader, RefusesWhatIsNotARawFileWithAReason) {
     io.LoadFromFile(dir / "x.nef");
     EXPECT_TRUE(io.Aborting());
     EXPECT_FALSE(io.AbortReason().empty());
+}
+
+TEST(CodecModule, AMissingModuleIsAReasonNotACrash) {
+    try {
+        CodecModuleEntry("absent", "Entry");
+        FAIL();
+    } catch (const DecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find("libphoterra-absent.so was not found"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(CodecModuleEntry("dicom", "NoSuchEntry"), DecodeError);
 }
 
 }  // namespace
