@@ -1,6 +1,11 @@
 #include "imageops/byte_lut.h"
 
+#include "imageops/bgr_block_masks.h"
 #include "imageops/colour_math.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace imageops {
 
@@ -20,6 +25,52 @@ void ApplyToRow(std::uint8_t* p, int width, const ByteLut& red, const ByteLut& g
     }
 }
 
+#ifdef __x86_64__
+// The byte-by-byte loop above is held to one store per byte, three times slower than copying
+// the picture. With AVX-512 VBMI a 256-entry table is four registers, and two two-register
+// byte permutes look up 64 bytes at once; each channel's table is applied to the whole vector
+// and the channel masks pick the right result for each byte.
+struct VectorLut {
+    __m512i quarter[4];
+};
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i Lookup(const VectorLut& lut, __m512i v) {
+    const __m512i low = _mm512_permutex2var_epi8(lut.quarter[0], v, lut.quarter[1]);
+    const __m512i high = _mm512_permutex2var_epi8(lut.quarter[2], v, lut.quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void ApplyToRowVbmi(std::uint8_t* p, int width, const ByteLut& red,
+                                                                     const ByteLut& green, const ByteLut& blue) {
+    VectorLut tables[3];  // blue, green, red: the order of the bytes of a pixel
+    const ByteLut* luts[3] = {&blue, &green, &red};
+    for (int c = 0; c < 3; ++c)
+        for (int q = 0; q < 4; ++q) tables[c].quarter[q] = _mm512_loadu_si512(luts[c]->data() + 64 * q);
+    static constexpr __mmask64 channel[3][3] = {{BgrBlockMask(0, 0), BgrBlockMask(0, 1), BgrBlockMask(0, 2)},
+                                                 {BgrBlockMask(1, 0), BgrBlockMask(1, 1), BgrBlockMask(1, 2)},
+                                                 {BgrBlockMask(2, 0), BgrBlockMask(2, 1), BgrBlockMask(2, 2)}};
+    const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
+    std::ptrdiff_t i = 0;
+    for (int phase = 0; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        __m512i out = Lookup(tables[2], v);
+        out = _mm512_mask_blend_epi8(channel[phase][0], out, Lookup(tables[0], v));
+        out = _mm512_mask_blend_epi8(channel[phase][1], out, Lookup(tables[1], v));
+        _mm512_storeu_si512(p + i, out);
+    }
+    // i is a multiple of 64 bytes, not always of a pixel: finish byte by byte.
+    for (; i < bytes; ++i) p[i] = (*luts[i % 3])[p[i]];
+}
+#endif
+
+void ApplyToRowBest(std::uint8_t* p, int width, const ByteLut& red, const ByteLut& green, const ByteLut& blue) {
+#ifdef __x86_64__
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    if (vbmi) return ApplyToRowVbmi(p, width, red, green, blue);
+#endif
+    ApplyToRow(p, width, red, green, blue);
+}
+
 }  // namespace
 
 void ApplyLuts(TImageBuffer& image, const ByteLut& red, const ByteLut& green, const ByteLut& blue,
@@ -27,7 +78,7 @@ void ApplyLuts(TImageBuffer& image, const ByteLut& red, const ByteLut& green, co
     ForEachRowBand(
         image.Height(),
         [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) ApplyToRow(image.ScanLine(y), image.Width(), red, green, blue);
+            for (int y = begin; y < end; ++y) ApplyToRowBest(image.ScanLine(y), image.Width(), red, green, blue);
         },
         progress);
 }

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+#include "imageops/bgr_block_masks.h"
 #include "imageops/byte_lut.h"
 #include "imageops/colour_math.h"
 
@@ -44,6 +49,40 @@ PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t 
     for (; i < bytes; ++i) sums[i % 3] += p[i];
 }
 
+#ifdef __x86_64__
+// The same sums with AVX-512: each channel's bytes are picked by mask and added up eight at a
+// time by the sum-of-absolute-differences instruction, which holds the pass to the speed of
+// reading the picture.
+[[gnu::target("avx512f,avx512bw")]] void RowSumsAvx512(const std::uint8_t* p, int width, std::int64_t sums[3]) {
+    const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
+    static constexpr __mmask64 kMasks[3][3] = {{BgrBlockMask(0, 0), BgrBlockMask(0, 1), BgrBlockMask(0, 2)},
+                                                {BgrBlockMask(1, 0), BgrBlockMask(1, 1), BgrBlockMask(1, 2)},
+                                                {BgrBlockMask(2, 0), BgrBlockMask(2, 1), BgrBlockMask(2, 2)}};
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i acc[3] = {zero, zero, zero};
+    std::ptrdiff_t i = 0;
+    for (int phase = 0; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        for (int c = 0; c < 3; ++c)
+            acc[c] = _mm512_add_epi64(acc[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(kMasks[phase][c], v), zero));
+    }
+    for (int c = 0; c < 3; ++c) {
+        alignas(64) std::int64_t lanes[8];
+        _mm512_store_si512(lanes, acc[c]);
+        for (const std::int64_t lane : lanes) sums[c] += lane;
+    }
+    for (; i < bytes; ++i) sums[i % 3] += p[i];
+}
+#endif
+
+void RowSumsBest(const std::uint8_t* p, int width, std::int64_t sums[3]) {
+#ifdef __x86_64__
+    static const bool avx512 = __builtin_cpu_supports("avx512bw");
+    if (avx512) return RowSumsAvx512(p, width, sums);
+#endif
+    RowSums(p, width, sums);
+}
+
 // A mean of row means, each division truncating, as the contrast formula expects.
 RgbMean RowMeanOfRows(const TImageBuffer& image) {
     const int width = image.Width();
@@ -52,7 +91,7 @@ RgbMean RowMeanOfRows(const TImageBuffer& image) {
     ForEachRowBand(height, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             std::int64_t sums[3] = {0, 0, 0};  // blue, green, red
-            RowSums(image.ScanLine(y), width, sums);
+            RowSumsBest(image.ScanLine(y), width, sums);
             int* mean = &rowMeans[3 * static_cast<std::size_t>(y)];
             mean[0] = static_cast<int>(sums[2] / width);
             mean[1] = static_cast<int>(sums[1] / width);

@@ -110,6 +110,39 @@ TEST(Contrast, MinusHundredGivesTheMeanOfTruncatedRowMeans) {
     EXPECT_EQ(MaxDifference(noise, before), 0);
 }
 
+TEST(ColourTables, AgreeWithPlainLoopsAtEveryRowWidth) {
+    // Widths around the 64-byte blocks of the vector loops: tails of every length, blocks
+    // starting on each channel.
+    for (int width : {1, 2, 21, 22, 23, 43, 64, 65, 100, 257}) {
+        const TImageBuffer noise = Noise(width, 5, static_cast<unsigned>(width));
+
+        TImageBuffer adjusted = noise;
+        AdjustRGB(adjusted, 37, -90, 11);
+        // Contrast -100 gives every pixel the channel's mean of truncated row means.
+        TImageBuffer flat = noise;
+        Contrast(flat, -100);
+        std::int64_t means[3] = {0, 0, 0};
+        for (int y = 0; y < 5; ++y) {
+            std::int64_t sums[3] = {0, 0, 0};
+            for (int x = 0; x < width; ++x) {
+                const TRGB p = noise.RgbLine(y)[x];
+                sums[0] += p.r, sums[1] += p.g, sums[2] += p.b;
+            }
+            for (int c = 0; c < 3; ++c) means[c] += sums[c] / width;
+        }
+        const TRGB mean = Rgb(static_cast<int>(means[0] / 5), static_cast<int>(means[1] / 5), static_cast<int>(means[2] / 5));
+
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < width; ++x) {
+                const TRGB p = noise.RgbLine(y)[x];
+                ASSERT_EQ(adjusted.RgbLine(y)[x], Rgb(std::clamp(p.r + 37, 0, 255), std::clamp(p.g - 90, 0, 255),
+                                                      std::clamp(p.b + 11, 0, 255)))
+                    << width << ' ' << x;
+                ASSERT_EQ(flat.RgbLine(y)[x], mean) << width << ' ' << x;
+            }
+    }
+}
+
 TEST(AdjustHSL, ZeroChangeRoundTripsEverySampledColour) {
     TImageBuffer image = ColourSample();
     const TImageBuffer before = image;
