@@ -15,7 +15,8 @@ template <int C>
 TImageBuffer Swapped(const TImageBuffer& source, bool reverseRows, bool reverseColumns, const ProgressFn& progress) {
     const int width = source.Width();
     const int height = source.Height();
-    TImageBuffer result(height, width, source.PixelFormat());
+    TImageBuffer result;
+    result.AllocateForOverwrite(height, width, source.PixelFormat());  // every pixel is written below
     const std::ptrdiff_t step = reverseRows ? -static_cast<std::ptrdiff_t>(source.RowLength()) : source.RowLength();
     const std::uint8_t* const firstRow = source.ScanLine(reverseRows ? height - 1 : 0);
     ForEachRowBand(
