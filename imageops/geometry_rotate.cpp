@@ -196,15 +196,18 @@ void ShearIntoColumns(int begin, int end, int size, TImageBuffer& target, const 
 }
 
 // Shear 1 is stored transposed, shear 2 shears those rows (the columns of the picture) and
-// stores them transposed back, shear 3 works on rows.
+// stores them transposed back, shear 3 works on rows. A source given up (`consumable`) is
+// freed once shear 1 has read it; shear 3 runs in place on rows made wide enough for it when
+// it widens them: a batch worker then holds two pictures' worth of memory, not four.
 template <int C>
-TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, const std::uint8_t* background,
-                         bool blend, const ProgressFn& progress) {
+TImageBuffer ThreeShears(const TImageBuffer& source, TImageBuffer* consumable, const RotationPlan& plan,
+                         const std::uint8_t* background, bool blend, const ProgressFn& progress) {
     const TPixelFormat format = source.PixelFormat();
     const bool positive = plan.radians > 0;
     const int w = plan.width, h = plan.height, w1 = plan.width1, h2 = plan.height2, w3 = plan.width3;
 
-    TImageBuffer columns(h, w1, format);
+    TImageBuffer columns;
+    columns.AllocateForOverwrite(h, w1, format);  // every pixel is written by shear 1
     ForEachRowBand(
         h,
         [&](int begin, int end) {
@@ -216,8 +219,10 @@ TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, c
             });
         },
         ProgressSpan(progress, 0, 30), kBlock);
+    if (consumable) *consumable = TImageBuffer();
 
-    TImageBuffer pass2(w1, h2, format);
+    const bool inPlace = w3 >= w1;
+    TImageBuffer pass2(inPlace ? w3 : w1, h2, format);
     ForEachRowBand(
         w1,
         [&](int begin, int end) {
@@ -229,23 +234,28 @@ TImageBuffer ThreeShears(const TImageBuffer& source, const RotationPlan& plan, c
         ProgressSpan(progress, 30, 65), kBlock);
     columns = TImageBuffer();
 
-    TImageBuffer pass3(w3, h2, format);
+    TImageBuffer separate;
+    if (!inPlace) separate = TImageBuffer(w3, h2, format);
+    TImageBuffer& pass3 = inPlace ? pass2 : separate;
     ForEachRowBand(
         h2,
         [&](int begin, int end) {
+            std::vector<std::uint8_t> row(inPlace ? static_cast<std::size_t>(w1) * C : 0);
             for (int y = begin; y < end; ++y) {
                 const Step step = RoundedStep((positive ? y : h2 - y) * plan.t);
-                ShearRow<C>(pass2.ScanLine(y), w1, pass3.ScanLine(y), w3, step.shift - plan.offset3, step.f, background,
-                            blend);
+                const std::uint8_t* in = pass2.ScanLine(y);
+                if (inPlace) in = static_cast<const std::uint8_t*>(std::memcpy(row.data(), in, row.size()));
+                ShearRow<C>(in, w1, pass3.ScanLine(y), w3, step.shift - plan.offset3, step.f, background, blend);
             }
         },
         ProgressSpan(progress, 65, 100));
-    return pass3;
+    return std::move(pass3);
 }
 
-// Rotates a pf8g or pf24RGB plane by the plan into a new buffer.
-TImageBuffer RotatePlane(const TImageBuffer& plane, const RotationPlan& plan, const std::uint8_t* background,
-                         bool blend, const ProgressFn& progress) {
+// Rotates a pf8g or pf24RGB plane by the plan into a new buffer. When consumable is &plane,
+// the plane's memory is freed as soon as it has been read.
+TImageBuffer RotatePlane(const TImageBuffer& plane, TImageBuffer* consumable, const RotationPlan& plan,
+                         const std::uint8_t* background, bool blend, const ProgressFn& progress) {
     const int turns = std::abs(plan.quarterTurns);
     const int turnShare = plan.radians == 0 ? 100 : 20;
     TImageBuffer turned;
@@ -254,9 +264,11 @@ TImageBuffer RotatePlane(const TImageBuffer& plane, const RotationPlan& plan, co
                              ProgressSpan(progress, turnShare * i / turns, turnShare * (i + 1) / turns));
     if (plan.radians == 0) return turned;
     const TImageBuffer& source = turns ? turned : plane;
+    TImageBuffer* const sourceConsumable = turns ? &turned : consumable;
     const ProgressFn shears = ProgressSpan(progress, turnShare, 100);
-    return plane.PixelFormat() == TPixelFormat::pf8g ? ThreeShears<1>(source, plan, background, blend, shears)
-                                                     : ThreeShears<3>(source, plan, background, blend, shears);
+    return plane.PixelFormat() == TPixelFormat::pf8g
+               ? ThreeShears<1>(source, sourceConsumable, plan, background, blend, shears)
+               : ThreeShears<3>(source, sourceConsumable, plan, background, blend, shears);
 }
 
 }  // namespace
@@ -280,24 +292,25 @@ void Rotate(TImageBuffer& image, double angle, bool antialias, TAntialiasMode, T
         TImageBuffer grey(image);
         grey.RemoveAlphaChannel();
         ConvertPixelFormat(grey, TPixelFormat::pf8g);
-        result = RotatePlane(grey, plan, &corner, false, colourProgress);
+        result = RotatePlane(grey, &grey, plan, &corner, false, colourProgress);
         ConvertPixelFormat(result, TPixelFormat::pf1g);
     } else if (format == TPixelFormat::pf8g) {
         const auto grey = static_cast<std::uint8_t>(RGBToGray(c));
-        result = RotatePlane(image, plan, &grey, antialias, colourProgress);
+        result = RotatePlane(image, alpha ? nullptr : &image, plan, &grey, antialias, colourProgress);
     } else {
         const std::uint8_t bgr[3] = {c.b, c.g, c.r};
         if (format == TPixelFormat::pf24RGB) {
-            result = RotatePlane(image, plan, bgr, antialias, colourProgress);
+            result = RotatePlane(image, alpha ? nullptr : &image, plan, bgr, antialias, colourProgress);
         } else {
             TImageBuffer colour = ToRgb24(image);
             colour.RemoveAlphaChannel();
-            result = RotatePlane(colour, plan, bgr, antialias, colourProgress);
+            result = RotatePlane(colour, &colour, plan, bgr, antialias, colourProgress);
         }
     }
     if (alpha) {
         const std::uint8_t transparent = 0;
-        result.SetAlphaChannel(RotatePlane(*alpha, plan, &transparent, antialias, ProgressSpan(progress, 75, 100)));
+        result.SetAlphaChannel(
+            RotatePlane(*alpha, nullptr, plan, &transparent, antialias, ProgressSpan(progress, 75, 100)));
     }
     image.Swap(result);
 }

@@ -210,26 +210,30 @@ TEST(Rotate, ThirtyDegreesOfAHundredByFifty) {
     EXPECT_NEAR(centre.g, 25, 4);
 }
 
-TEST(Rotate, MatchesPlainReferenceWithAlpha) {
-    // 97 x 41 spans several of the 32-line blocks the shears store transposed.
+TEST(Rotate, MatchesPlainReferenceWithAndWithoutAlpha) {
+    // 97 x 41 spans several of the 32-line blocks the shears store transposed. Without an
+    // alpha plane the source is freed as soon as the first shear has read it.
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 6}, {5, 1}, {2, 2}, {23, 11}, {12, 31}, {97, 41}};
     const double angles[] = {30, -30, 45, -45, 12.345, -0.5, 100, -135.5, 179.999, 44.9999, 225.25, 0.001};
     unsigned seed = 0;
     for (const auto& [w, h] : sizes)
         for (double angle : angles)
-            for (bool antialias : {true, false}) {
-                TImageBuffer image = Noise(w, h, ++seed);
-                const TImageBuffer alpha = GreyNoise(w, h, ++seed);
-                image.SetAlphaChannel(alpha);
-                const Raster want = ReferenceRotate(FromImage(image, 3), angle, kBackgroundBgr, antialias);
-                const Raster wantAlpha = ReferenceRotate(FromImage(alpha, 1), angle, {0}, antialias);
-                Rotate(image, angle, antialias, TAntialiasMode::amFast, kBackground);
-                ASSERT_EQ(MaxDifference(image, ToImage(want)), 0)
-                    << w << 'x' << h << " by " << angle << ' ' << antialias;
-                ASSERT_TRUE(image.HasAlphaChannel());
-                ASSERT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(wantAlpha)), 0)
-                    << w << 'x' << h << " by " << angle;
-            }
+            for (bool antialias : {true, false})
+                for (bool withAlpha : {true, false}) {
+                    TImageBuffer image = Noise(w, h, ++seed);
+                    const TImageBuffer alpha = GreyNoise(w, h, ++seed);
+                    if (withAlpha) image.SetAlphaChannel(alpha);
+                    const Raster want = ReferenceRotate(FromImage(image, 3), angle, kBackgroundBgr, antialias);
+                    const Raster wantAlpha = ReferenceRotate(FromImage(alpha, 1), angle, {0}, antialias);
+                    Rotate(image, angle, antialias, TAntialiasMode::amFast, kBackground);
+                    ASSERT_EQ(MaxDifference(image, ToImage(want)), 0)
+                        << w << 'x' << h << " by " << angle << ' ' << antialias << ' ' << withAlpha;
+                    ASSERT_EQ(image.HasAlphaChannel(), withAlpha);
+                    if (withAlpha) {
+                        ASSERT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(wantAlpha)), 0)
+                            << w << 'x' << h << " by " << angle;
+                    }
+                }
 }
 
 TEST(Rotate, TinyImagesAtEveryHalfDegree) {
