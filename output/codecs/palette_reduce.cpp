@@ -56,19 +56,22 @@ struct LiqDeleter {
     void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
+// libimagequant asks for rows as it needs them (from several threads), so no RGBA copy of
+// the whole picture is held beside it.
+void RgbaRow(liq_color out[], int y, int width, void* user) {
+    thread_local std::vector<TRGB> row;
+    row.resize(static_cast<std::size_t>(width));
+    RgbRow(*static_cast<const TImageBuffer*>(user), y, row.data());
+    for (int x = 0; x < width; ++x) out[x] = liq_color{row[x].r, row[x].g, row[x].b, 255};
+}
+
 PalettedImage Quantise(const TImageBuffer& image, int colours) {
     const int width = image.Width();
     const int height = image.Height();
-    std::vector<liq_color> rgba(static_cast<std::size_t>(width) * height);
-    std::vector<TRGB> row(width);
-    for (int y = 0; y < height; ++y) {
-        RgbRow(image, y, row.data());
-        liq_color* out = rgba.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) out[x] = liq_color{row[x].r, row[x].g, row[x].b, 255};
-    }
     std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
     if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) throw DecodeError("Cannot reduce the colours");
-    std::unique_ptr<liq_image, LiqDeleter> liqImage(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+    std::unique_ptr<liq_image, LiqDeleter> liqImage(
+        liq_image_create_custom(attr.get(), RgbaRow, const_cast<TImageBuffer*>(&image), width, height, 0));
     liq_result* rawResult = nullptr;
     if (!liqImage || liq_image_quantize(liqImage.get(), attr.get(), &rawResult) != LIQ_OK)
         throw DecodeError("Cannot reduce the colours");
@@ -76,7 +79,7 @@ PalettedImage Quantise(const TImageBuffer& image, int colours) {
     liq_set_dithering_level(result.get(), 1.0f);
 
     PalettedImage out{width, height, {}, {}};
-    out.indices.resize(rgba.size());
+    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     if (liq_write_remapped_image(result.get(), liqImage.get(), out.indices.data(), out.indices.size()) != LIQ_OK)
         throw DecodeError("Cannot reduce the colours");
     const liq_palette* palette = liq_get_palette(result.get());
