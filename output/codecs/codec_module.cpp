@@ -24,6 +24,7 @@ std::vector<fs::path> ModuleFolders() {
     if (!error) {
         folders.push_back(self.parent_path() / "modules");
         folders.push_back(self.parent_path().parent_path() / "modules");
+        folders.push_back(self.parent_path().parent_path() / PHOTERRA_MODULE_LIBDIR / "photerra");
     }
     folders.emplace_back(PHOTERRA_INSTALL_MODULE_DIR);
     return folders;
