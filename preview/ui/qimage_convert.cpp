@@ -1,5 +1,8 @@
 #include "preview/ui/qimage_convert.h"
 
+#include <memory>
+
+#include "imageops/pixel_block_pool.h"
 #include "imageops/pixel_convert.h"
 
 namespace preview {
@@ -9,10 +12,38 @@ using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
 
+// The views make a display copy of their picture at every refresh. Its memory comes from a
+// pool of its own: a fresh 96 MB for a 24-megapixel photograph would be faulted in page by
+// page each time, which took longer than filling it.
+imageops::PixelBlockPool& DisplayPool() {
+    static imageops::PixelBlockPool pool;
+    return pool;
+}
+
+void ReturnBlock(void* block) {
+    const auto* taken = static_cast<imageops::PixelBlock*>(block);
+    DisplayPool().Return(taken->data, taken->capacity);
+    delete taken;
+}
+
+QImage PooledImage(int width, int height, QImage::Format format) {
+    const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;
+    auto block = std::make_unique<imageops::PixelBlock>(
+        DisplayPool().Take(static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height), false));
+    if (!block->data) return {};
+    QImage image(block->data, width, height, bytesPerLine, format, ReturnBlock, block.get());
+    if (image.isNull()) {
+        DisplayPool().Return(block->data, block->capacity);
+        return image;
+    }
+    block.release();  // now owned by the image's cleanup
+    return image;
+}
+
 QImage FromRgb24(const TImageBuffer& image, bool withAlpha) {
     const TImageBuffer* alpha = withAlpha ? image.AlphaChannel() : nullptr;
     if (alpha && alpha->Full()) alpha = nullptr;
-    QImage result(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage result = PooledImage(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (result.isNull()) return result;
     for (int y = 0; y < image.Height(); ++y) {
         const TRGB* in = image.RgbLine(y);
