@@ -13,9 +13,10 @@ constexpr std::size_t kPooledBytes = std::size_t{8} << 20;
 // blocks does not keep serving small pictures while their memory stays touched.
 bool Fits(std::size_t capacity, std::size_t bytes) { return capacity >= bytes && capacity - bytes <= bytes / 8; }
 
+// Never destroyed: a picture may still be freed by another static's destructor at exit.
 PixelBlockPool& PicturePool() {
-    static PixelBlockPool pool;
-    return pool;
+    static auto* pool = new PixelBlockPool;
+    return *pool;
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ using imageops::TRGB;
 // The views make a display copy of their picture at every refresh. Its memory comes from a
 // pool of its own: a fresh 96 MB for a 24-megapixel photograph would be faulted in page by
 // page each time, which took longer than filling it.
+// Never destroyed: an image may still be released by another static's destructor at exit.
 imageops::PixelBlockPool& DisplayPool() {
-    static imageops::PixelBlockPool pool;
-    return pool;
+    static auto* pool = new imageops::PixelBlockPool;
+    return *pool;
 }
 
 void ReturnBlock(void* block) {
