@@ -46,16 +46,13 @@ struct VectorLut {
     const ByteLut* luts[3] = {&blue, &green, &red};
     for (int c = 0; c < 3; ++c)
         for (int q = 0; q < 4; ++q) tables[c].quarter[q] = _mm512_loadu_si512(luts[c]->data() + 64 * q);
-    static constexpr __mmask64 channel[3][3] = {{BgrBlockMask(0, 0), BgrBlockMask(0, 1), BgrBlockMask(0, 2)},
-                                                 {BgrBlockMask(1, 0), BgrBlockMask(1, 1), BgrBlockMask(1, 2)},
-                                                 {BgrBlockMask(2, 0), BgrBlockMask(2, 1), BgrBlockMask(2, 2)}};
     const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
     std::ptrdiff_t i = 0;
     for (int phase = 0; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
         const __m512i v = _mm512_loadu_si512(p + i);
         __m512i out = Lookup(tables[2], v);
-        out = _mm512_mask_blend_epi8(channel[phase][0], out, Lookup(tables[0], v));
-        out = _mm512_mask_blend_epi8(channel[phase][1], out, Lookup(tables[1], v));
+        out = _mm512_mask_blend_epi8(kBgrBlockMasks[phase][0], out, Lookup(tables[0], v));
+        out = _mm512_mask_blend_epi8(kBgrBlockMasks[phase][1], out, Lookup(tables[1], v));
         _mm512_storeu_si512(p + i, out);
     }
     // i is a multiple of 64 bytes, not always of a pixel: finish byte by byte.

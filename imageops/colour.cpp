@@ -55,16 +55,13 @@ PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t 
 // reading the picture.
 [[gnu::target("avx512f,avx512bw")]] void RowSumsAvx512(const std::uint8_t* p, int width, std::int64_t sums[3]) {
     const std::ptrdiff_t bytes = 3 * static_cast<std::ptrdiff_t>(width);
-    static constexpr __mmask64 kMasks[3][3] = {{BgrBlockMask(0, 0), BgrBlockMask(0, 1), BgrBlockMask(0, 2)},
-                                                {BgrBlockMask(1, 0), BgrBlockMask(1, 1), BgrBlockMask(1, 2)},
-                                                {BgrBlockMask(2, 0), BgrBlockMask(2, 1), BgrBlockMask(2, 2)}};
     const __m512i zero = _mm512_setzero_si512();
     __m512i acc[3] = {zero, zero, zero};
     std::ptrdiff_t i = 0;
     for (int phase = 0; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
         const __m512i v = _mm512_loadu_si512(p + i);
         for (int c = 0; c < 3; ++c)
-            acc[c] = _mm512_add_epi64(acc[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(kMasks[phase][c], v), zero));
+            acc[c] = _mm512_add_epi64(acc[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(kBgrBlockMasks[phase][c], v), zero));
     }
     for (int c = 0; c < 3; ++c) {
         alignas(64) std::int64_t lanes[8];

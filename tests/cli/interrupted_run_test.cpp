@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -14,6 +12,7 @@
 
 #include "app/atomic_write.h"
 #include "output/image_io.h"
+#include "run_program.h"
 #include "test_support.h"
 
 using testing_support::Noise;
@@ -25,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-pid_t Start(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-        std::vector<char*> argv{const_cast<char*>(PHOTERRA_CLI_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(PHOTERRA_CLI_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
 
 int Wait(pid_t pid) {
     int status = 0;
@@ -99,7 +84,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     fs::create_directories(dir / "empty");
     const auto timed = [&](const std::vector<std::string>& a) {
         const Clock::time_point began = Clock::now();
-        const int status = Wait(Start(a));
+        const int status = Wait(StartProgram(a));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began);
     };
@@ -123,7 +108,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     const int runs = RunsWanted();
     for (int run = 0; run < runs; ++run) {
         Restore(out, before);
-        const pid_t pid = Start(runInto(out));
+        const pid_t pid = StartProgram(runInto(out));
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         Wait(pid);
@@ -153,7 +138,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     const fs::path stale = out / ".b.jpg.Ab12Cd.part";
     WriteFile(stale, "half a file");
     fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
-    ASSERT_EQ(Wait(Start(runInto(out))), 0);
+    ASSERT_EQ(Wait(StartProgram(runInto(out))), 0);
     std::map<std::string, std::string> expected = written;
     expected["notes.txt"] = before["notes.txt"];
     std::map<std::string, std::string> after = Contents(out);
