@@ -101,6 +101,8 @@ PHOTERRA_BENCH(InPlace, FlipHorizontal, Flip(image, TFlipDir::fdHorizontal));
 PHOTERRA_BENCH(InPlace, FlipVertical, Flip(image, TFlipDir::fdVertical));
 PHOTERRA_BENCH(OnCopy, Crop, Crop(image, 500, 400, 5499, 3599));
 PHOTERRA_BENCH(OnCopy, ResampleLanczos3Half, Resample(image, 3000, 2000, TResampleFilter::rfLanczos3));
+// The window's view size: a strong shrink, many taps per destination pixel.
+PHOTERRA_BENCH(OnCopy, ResampleLanczos3ToView, Resample(image, 1920, 1280, TResampleFilter::rfLanczos3));
 PHOTERRA_BENCH(OnCopy, ResampleLanczos3Up, Resample(image, 9000, 6000, TResampleFilter::rfLanczos3));
 PHOTERRA_BENCH(OnCopy, ResampleMitchellHalf, Resample(image, 3000, 2000, TResampleFilter::rfMitchell));
 PHOTERRA_BENCH(OnCopy, ResampleTriangleHalf, Resample(image, 3000, 2000, TResampleFilter::rfTriangle));
