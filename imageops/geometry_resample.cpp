@@ -11,6 +11,7 @@
 #include "imageops/progress_span.h"
 #include "imageops/resample_plan.h"
 #include "imageops/resample_rgb_rows.h"
+#include "imageops/resample_rows_down.h"
 
 namespace imageops {
 namespace {
@@ -132,9 +133,15 @@ void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int byte
 
 // Destination row j from the rows of the horizontally resampled band; rows(k) is the band
 // row of source row k.
+// A destination row's source rows and weights, kept between rows to save allocations.
+struct RowTaps {
+    std::vector<const std::uint8_t*> rows;
+    std::vector<int> weights;
+};
+
 template <class Sum, class Rows>
 void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const ResamplePlan& plan, int j,
-                    std::vector<Sum>& sums) {
+                    std::vector<Sum>& sums, RowTaps& taps) {
     if (plan.interpolates) {
         const ResamplePlan::Step s = plan.steps[static_cast<std::size_t>(j)];
         const std::uint8_t* a = rows(s.i0);
@@ -142,14 +149,25 @@ void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const Resamp
         for (int x = 0; x < bytes; ++x) out[x] = static_cast<std::uint8_t>(a[x] + (b[x] - a[x]) * s.f / 131072);
         return;
     }
+    const int begin = plan.first[static_cast<std::size_t>(j)], end = plan.first[static_cast<std::size_t>(j) + 1];
+    const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
+    const TruncatingDivider divider = plan.dividers[static_cast<std::size_t>(j)];
+    if constexpr (std::is_same_v<Sum, int>) {
+        taps.rows.clear();
+        taps.weights.clear();
+        for (int t = begin; t < end; ++t) {
+            taps.rows.push_back(rows(plan.taps[static_cast<std::size_t>(t)].index));
+            taps.weights.push_back(plan.taps[static_cast<std::size_t>(t)].weight);
+        }
+        if (ResampleRowsDown(taps.rows.data(), taps.weights.data(), end - begin, weightSum, divider, out, bytes))
+            return;
+    }
     Sum* const sum = sums.data();
     std::fill(sum, sum + bytes, 0);
-    for (int t = plan.first[static_cast<std::size_t>(j)]; t < plan.first[static_cast<std::size_t>(j) + 1]; ++t) {
+    for (int t = begin; t < end; ++t) {
         const ResamplePlan::Tap tap = plan.taps[static_cast<std::size_t>(t)];
         AddWeighted(sum, rows(tap.index), tap.weight, bytes);
     }
-    const int weightSum = plan.weightSum[static_cast<std::size_t>(j)];
-    const TruncatingDivider divider = plan.dividers[static_cast<std::size_t>(j)];
     for (int x = 0; x < bytes; ++x) out[x] = WeightedValue(sum[x], weightSum, divider);
 }
 
@@ -179,7 +197,8 @@ TImageBuffer Separable(const TImageBuffer& source, const ResamplePlan& across, c
             }
             const auto rows = [&](int k) { return band.data() + static_cast<std::size_t>(k - low) * bytes; };
             std::vector<DownSum> sums(static_cast<std::size_t>(bytes));
-            for (int j = begin; j < end; ++j) ResampleColumn(rows, result.ScanLine(j), bytes, down, j, sums);
+            RowTaps taps;
+            for (int j = begin; j < end; ++j) ResampleColumn(rows, result.ScanLine(j), bytes, down, j, sums, taps);
         },
         progress);
     return result;
