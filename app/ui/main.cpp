@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/heap_policy.h"
 #include "app/project_dir.h"
 #include "app/startup.h"
 #include "app/ui/application.h"
@@ -23,6 +24,7 @@ std::filesystem::path ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    app::KeepHeapTight();
     const std::filesystem::path program = ProgramPath(argv[0]);
     std::vector<std::string> notes;
     try {

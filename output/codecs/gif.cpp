@@ -161,13 +161,14 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
         static_cast<std::int64_t>(height) + o.y > 65535)
         throw DecodeError("A GIF image is at most 65535 pixels wide and high");
 
-    // Which pixels are written transparent.
-    std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * height, 0);
-    bool anyClear = false;
+    // Which pixels are written transparent. The mask of the whole picture is made only once a
+    // row has such a pixel: most pictures have none, and the quantiser needs the memory.
+    std::vector<std::uint8_t> clear;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
     const TRGB key = imageops::ColorToRGB(o.transparentColour);
     const TImageBuffer* alphaPlane = image.AlphaChannel();
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* mask = clear.data() + static_cast<std::size_t>(y) * width;
+        std::fill(mask.begin(), mask.end(), 0);
         if (alphaPlane)
             for (int x = 0; x < width; ++x) mask[x] = alphaPlane->ScanLine(y)[x] < 128;
         if (o.transparent && image.PixelFormat() == TPixelFormat::pf24RGB)
@@ -179,8 +180,11 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
                 mask[x] |= (bit && white) || (!bit && black);
             }
         }
-        for (int x = 0; x < width && !anyClear; ++x) anyClear = mask[x] != 0;
+        if (clear.empty() && std::find(mask.begin(), mask.end(), 1) == mask.end()) continue;
+        if (clear.empty()) clear.assign(static_cast<std::size_t>(width) * height, 0);
+        std::copy(mask.begin(), mask.end(), clear.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
+    const bool anyClear = !clear.empty();
 
     // A 2-colour file with transparency needs a third entry: it gets a 4-entry table.
     int bits = std::clamp(o.bitsPerSample, 1, 8);

@@ -95,8 +95,10 @@ PalettedImage ReducePalette(const TImageBuffer& source, int colours) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     if (colours == 2 || image.PixelFormat() == TPixelFormat::pf1g) return Threshold(image);
-    PalettedImage exact;
-    if (ExactPalette(image, colours, exact)) return exact;
+    {
+        PalettedImage exact;
+        if (ExactPalette(image, colours, exact)) return exact;
+    }  // its indices go before the quantiser takes its memory
     return Quantise(image, colours);
 }
 

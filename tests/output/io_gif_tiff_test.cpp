@@ -94,6 +94,15 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
                 }
             }
     }
+
+    // The first transparent pixel well inside the picture: the rows before it stay opaque.
+    TImageBuffer late = io_test::FewColours(20, 10, 8);
+    late.GetAlphaChannel().ScanLine(5)[7] = 0;
+    back = ReadGif(WriteGif(late, GifWriteOptions{}));
+    ASSERT_TRUE(back.image.HasAlphaChannel());
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(back.image.AlphaChannel()->ScanLine(y)[x], y == 5 && x == 7 ? 0 : 255) << x << ',' << y;
 }
 
 TEST(GifCodec, ScreenPositionDelayAndBackgroundAreWritten) {
