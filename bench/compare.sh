@@ -154,6 +154,9 @@ for job in $(echo "$jobs" | grep -o .); do
   for round in $(seq 1 "$rounds"); do
     for tool in "${tools[@]}"; do
       rm -rf "$out"; mkdir -p "$out"
+      # The previous tool's files still being written back to disk would slow whichever
+      # tool runs next; every tool starts with that done.
+      sync
       start=$(now)
       "run_${tool}_$job"
       end=$(now)
