@@ -19,10 +19,9 @@ public:
         const auto quotient = static_cast<int>((magnitude * m_multiplier) >> m_shift);
         return (n < 0) != m_negative ? -quotient : quotient;
     }
-    // For vector code: the magnitude's multiplier (below 2^32) and shift, and the divisor's sign.
+    // For vector code, with a positive divisor: the multiplier (below 2^32) and the shift.
     std::uint32_t Multiplier() const { return static_cast<std::uint32_t>(m_multiplier); }
     int Shift() const { return m_shift; }
-    bool Negative() const { return m_negative; }
 
 private:
     std::uint64_t m_multiplier;
