@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "imageops/colour_math.h"
+#include "imageops/row_bands.h"
 
 namespace imageops {
 namespace {
@@ -21,6 +22,21 @@ bool Allocatable(TPixelFormat format) {
         default:
             return true;
     }
+}
+
+// One core does not use up the memory bandwidth: a 24-megapixel picture (72 MB) copies in
+// about 9 ms on one core and 4.5 ms on two. Inside a batch worker the operation threads are 1.
+void CopyRows(std::uint8_t* target, const std::uint8_t* source, int rowLength, int rows) {
+    constexpr std::size_t kSplitBytes = std::size_t{8} << 20;
+    const auto rowBytes = static_cast<std::size_t>(rowLength);
+    if (rowBytes * static_cast<std::size_t>(rows) < kSplitBytes) {
+        std::memcpy(target, source, rowBytes * static_cast<std::size_t>(rows));
+        return;
+    }
+    ForEachRowBand(rows, [&](int begin, int end) {
+        const std::size_t offset = rowBytes * static_cast<std::size_t>(begin);
+        std::memcpy(target + offset, source + offset, rowBytes * static_cast<std::size_t>(end - begin));
+    });
 }
 
 }  // namespace
@@ -85,8 +101,7 @@ TImageBuffer& TImageBuffer::operator=(const TImageBuffer& other) {
     // Every byte is copied over, so the block need not be zeroed first.
     copy.AllocateStorage(other.m_width, other.m_height, other.m_format, false);
     if (other.m_pixels && copy.m_pixels)
-        std::memcpy(copy.m_pixels.get(), other.m_pixels.get(),
-                    static_cast<std::size_t>(other.m_rowLength) * static_cast<std::size_t>(other.m_height));
+        CopyRows(copy.m_pixels.get(), other.m_pixels.get(), other.m_rowLength, other.m_height);
     if (other.m_alpha) copy.m_alpha = std::make_unique<TImageBuffer>(*other.m_alpha);
     copy.m_palette = other.m_palette;
     copy.m_isAlpha = other.m_isAlpha;

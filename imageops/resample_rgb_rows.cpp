@@ -25,7 +25,7 @@ std::int32_t Pair(int w0, int w1) {
 // and clamped to bytes: the low three bytes of the result. The quotient of each magnitude is
 // (magnitude × multiplier) >> shift in 64 bits, even and odd lanes apart; saturating packs clamp.
 [[gnu::target("ssse3"), gnu::always_inline]] inline std::uint32_t DividedBytes(__m128i sums, __m128i multiplier,
-                                                                              __m128i shift) {
+                                                                               __m128i shift) {
     const __m128i magnitude = _mm_abs_epi32(sums);
     const __m128i even = _mm_srl_epi64(_mm_mul_epu32(magnitude, multiplier), shift);
     const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(magnitude, 32), multiplier), shift);
@@ -45,8 +45,8 @@ std::int32_t Pair(int w0, int w1) {
 
 // One body for both instruction sets the constructor picks from.
 [[gnu::target("ssse3"), gnu::always_inline]] inline void ResamplePackedRow(const std::uint8_t* in, std::uint8_t* out,
-                                                                          const ResamplePlan& plan,
-                                                                          const PackedRgbRows::Layout& layout) {
+                                                                           const ResamplePlan& plan,
+                                                                           const PackedRgbRows::Layout& layout) {
     // Pixels 0, 1 (and 2, 3) of a 12-byte group as 16-bit (b0, b1, g0, g1, r0, r1, 0, 0).
     const __m128i low = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
     const __m128i high = _mm_setr_epi8(6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
@@ -113,8 +113,7 @@ PackedRgbRows::PackedRgbRows(const ResamplePlan& plan, int sourceWidth) : m_plan
     for (int i = 0; i < n; ++i) {
         const auto d = static_cast<std::size_t>(i);
         m_layout.first[d] = static_cast<int>(m_layout.pairs.size());
-        if (plan.weightSum[d] > 0)
-            m_layout.dividers[d] = {plan.dividers[d].Multiplier(), plan.dividers[d].Shift()};
+        if (plan.weightSum[d] > 0) m_layout.dividers[d] = {plan.dividers[d].Multiplier(), plan.dividers[d].Shift()};
         const int begin = plan.first[d], end = plan.first[d + 1];
         bool packable = begin < end;
         for (int t = begin; t < end && packable; ++t) {
