@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "imageops/colour_math.h"
 #include "imageops/image_proc.h"
 #include "imageops/image_view.h"
@@ -59,6 +61,14 @@ TEST(ImageBuffer, AlphaPlaneIsCreatedOpaqueAndCopiedDeeply) {
     EXPECT_EQ(image.RgbLine(0)[0], (TRGB{1, 2, 3}));
     image.RemoveAlphaChannel();
     EXPECT_FALSE(image.HasAlphaChannel());
+}
+
+TEST(ImageBuffer, LargeCopyIsExactWithPaddedRows) {
+    // Big enough to be copied in bands by several threads; 2001 pixels make padded rows.
+    const TImageBuffer image = testing_support::Noise(2001, 1500, 3);
+    const TImageBuffer copy(image);
+    ASSERT_EQ(copy.RowLength(), image.RowLength());
+    EXPECT_EQ(std::memcmp(copy.ScanLine(0), image.ScanLine(0), static_cast<std::size_t>(image.RowLength()) * 1500), 0);
 }
 
 TEST(SharedRoutines, GreyValuesClampingAndRounding) {
