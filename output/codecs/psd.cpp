@@ -172,10 +172,13 @@ Bytes WritePsd(const TImageBuffer& source, const ProgressFn& progress) {
         report(y + 1);
     }
 
-    Bytes file;
-    PutText(file, "8BPS");
+    // Header, three empty sections, compression, the row length table, then the rows.
+    std::size_t total = 26 + 3 * 4 + 2 + 2 * packed.size();
+    for (const Bytes& row : packed) total += row.size();
+    Bytes file = {'8', 'B', 'P', 'S'};
+    file.reserve(total);
     PutU16BE(file, 1);
-    file.insert(file.end(), 6, 0);
+    file.resize(file.size() + 6, 0);
     PutU16BE(file, static_cast<unsigned>(channels));
     PutU32BE(file, static_cast<std::uint32_t>(height));
     PutU32BE(file, static_cast<std::uint32_t>(width));
