@@ -103,10 +103,10 @@ std::string FloatToStr(double value) {
         }
     } else {
         out = significant.substr(0, 1);
-        if (significant.size() > 1) out.append(".").append(significant, 1);
-        out.append("E").append(std::to_string(exponent));
+        if (significant.size() > 1) out += "." + significant.substr(1);
+        out += "E" + std::to_string(exponent);
     }
-    return negative ? std::string("-").append(out) : out;
+    return negative ? "-" + out : out;
 }
 
 }  // namespace app

@@ -229,7 +229,7 @@ const std::span<const Field> Fields() {
     return kFields;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return std::string("\"").append(path.string()).append("\""); }
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 // Parses the whole text into a fresh record; throws FormatFileError naming the first fault.
 TIOParams Parse(const std::filesystem::path& path, const std::string& text) {
