@@ -131,14 +131,14 @@ void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int byte
     for (int x = 0; x < bytes; ++x) sum[x] += static_cast<std::int64_t>(weight) * in[x];
 }
 
-// Destination row j from the rows of the horizontally resampled band; rows(k) is the band
-// row of source row k.
 // A destination row's source rows and weights, kept between rows to save allocations.
 struct RowTaps {
     std::vector<const std::uint8_t*> rows;
     std::vector<int> weights;
 };
 
+// Destination row j from the rows of the horizontally resampled band; rows(k) is the band
+// row of source row k.
 template <class Sum, class Rows>
 void ResampleColumn(const Rows& rows, std::uint8_t* out, int bytes, const ResamplePlan& plan, int j,
                     std::vector<Sum>& sums, RowTaps& taps) {
