@@ -29,6 +29,14 @@ private:
     bool m_negative;
 };
 
+// For the vector passes: whether a weight fits their 16-bit multiplies, and two weights as
+// the int32 that a 16-bit multiply-add pairs with two neighbouring values (first in the low half).
+inline bool FitsInt16(int v) { return v >= -32768 && v <= 32767; }
+inline std::int32_t WeightPair16(int first, int second) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(first)) |
+                                     (static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16));
+}
+
 // Σ weight × value div Σ weight, truncating toward zero, clamped. A zero weight sum (only
 // possible when negative lobes cancel the positive ones) takes the sum shifted right
 // logically by 8.

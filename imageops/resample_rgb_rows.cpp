@@ -4,22 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace imageops {
 namespace {
 
 // A 16-byte load at a run's last step of four pixels reaches this many bytes past them.
 constexpr int kLoadOverrun = 4;
-
-bool FitsInt16(int v) {
-    return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
-}
-
-std::int32_t Pair(int w0, int w1) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(w0)) |
-                                     (static_cast<std::uint32_t>(static_cast<std::uint16_t>(w1)) << 16));
-}
 
 // The three sums of (b, g, r, 0) divided by a positive weight sum, truncating toward zero,
 // and clamped to bytes: the low three bytes of the result. The quotient of each magnitude is
@@ -131,7 +121,7 @@ PackedRgbRows::PackedRgbRows(const ResamplePlan& plan, int sourceWidth) : m_plan
             dense[static_cast<std::size_t>(plan.taps[static_cast<std::size_t>(t)].index - start)] =
                 plan.taps[static_cast<std::size_t>(t)].weight;
         for (int j = 0; j < run; j += 2)
-            m_layout.pairs.push_back(Pair(dense[static_cast<std::size_t>(j)], dense[static_cast<std::size_t>(j) + 1]));
+            m_layout.pairs.push_back(WeightPair16(dense[static_cast<std::size_t>(j)], dense[static_cast<std::size_t>(j) + 1]));
         m_layout.start[d] = start;
     }
     m_layout.first[static_cast<std::size_t>(n)] = static_cast<int>(m_layout.pairs.size());

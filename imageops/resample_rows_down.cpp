@@ -3,20 +3,14 @@
 #include <immintrin.h>
 
 #include <cstring>
-#include <limits>
 
 namespace imageops {
 namespace {
 
-bool FitsInt16(int v) {
-    return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
-}
-
 // Two 16-bit weights in every 32-bit lane, as vpmaddwd pairs them with interleaved bytes of
 // two rows. Broadcast as a float: one load, no shuffle.
 [[gnu::target("avx2")]] __m256i WeightPair(int first, int second) {
-    const std::uint32_t pair =
-        static_cast<std::uint16_t>(first) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(second)) << 16;
+    const std::int32_t pair = WeightPair16(first, second);
     float bits;
     std::memcpy(&bits, &pair, sizeof bits);
     return _mm256_castps_si256(_mm256_set1_ps(bits));
