@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 namespace app {
 namespace {
 
 std::string RenameSeriesName(std::string text, int widthIndex, std::int64_t number) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     return text + PaddedNumber(number, widthIndex) + ".jpg";
 }
 

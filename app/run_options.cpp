@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 
 namespace app {
 namespace {
@@ -12,9 +12,12 @@ constexpr const char* kSection = "Config";
 
 ExistingFilePolicy PolicyFromNumber(int value) {
     switch (value) {
-        case 1: return ExistingFilePolicy::Overwrite;
-        case 2: return ExistingFilePolicy::Skip;
-        default: return ExistingFilePolicy::Prompt;
+        case 1:
+            return ExistingFilePolicy::Overwrite;
+        case 2:
+            return ExistingFilePolicy::Skip;
+        default:
+            return ExistingFilePolicy::Prompt;
     }
 }
 
@@ -34,13 +37,13 @@ RunOptions LoadRunOptions(const std::filesystem::path& configIni) {
 }
 
 void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& options) {
-    IniFile(configIni).WriteStrings(
-        kSection, {{"IncludeSub", options.includeSubfolders ? "1" : "0"},
-                   {"SaveIndex", std::to_string(static_cast<int>(options.existingFilePolicy))},
-                   {"RenameIndex", options.renameSeries ? "1" : "0"},
-                   {"RenameStr", options.renameText},
-                   {"RenameNumCount", std::to_string(options.numberWidthIndex)},
-                   {"RenameNumStart", std::to_string(options.startNumber)}});
+    IniFile(configIni).WriteStrings(kSection,
+                                    {{"IncludeSub", options.includeSubfolders ? "1" : "0"},
+                                     {"SaveIndex", std::to_string(static_cast<int>(options.existingFilePolicy))},
+                                     {"RenameIndex", options.renameSeries ? "1" : "0"},
+                                     {"RenameStr", options.renameText},
+                                     {"RenameNumCount", std::to_string(options.numberWidthIndex)},
+                                     {"RenameNumStart", std::to_string(options.startNumber)}});
 }
 
 RunOptions& ProgramRunOptions() {

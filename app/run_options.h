@@ -13,10 +13,10 @@ enum class ExistingFilePolicy : int { Prompt = 0, Overwrite = 1, Skip = 2 };
 struct RunOptions {
     bool includeSubfolders = false;
     ExistingFilePolicy existingFilePolicy = ExistingFilePolicy::Prompt;
-    bool renameSeries = false;      // false: output files keep the source's name
-    std::string renameText = "0";   // fixed first part of every rename-series name
-    int numberWidthIndex = 0;       // 0..4: the running number has index + 1 digits
-    int startNumber = 0;            // first running number of every run
+    bool renameSeries = false;     // false: output files keep the source's name
+    std::string renameText = "0";  // fixed first part of every rename-series name
+    int numberWidthIndex = 0;      // 0..4: the running number has index + 1 digits
+    int startNumber = 0;           // first running number of every run
 
     bool operator==(const RunOptions&) const = default;
 };

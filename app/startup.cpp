@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app/ini_file.h"
-#include "app/project_dir.h"
-#include "app/settings_file_check.h"
-#include "app/special_folders.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
+#include "base/settings_file_check.h"
+#include "base/special_folders.h"
 
 namespace app {
 namespace {
@@ -66,4 +66,3 @@ bool InstallDefaultFilters(const std::filesystem::path& dataFolder, const std::f
 }
 
 }  // namespace app
-

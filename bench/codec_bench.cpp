@@ -33,7 +33,8 @@ TImageBuffer Picture() {
         for (int x = 0; x < kWidth; ++x) {
             const int grain = static_cast<int>(random() % 9) - 4;
             const double wave = 60 * std::sin(x * 0.004) * std::cos(y * 0.006);
-            row[x].r = static_cast<std::uint8_t>(std::clamp(x * 200 / kWidth + 30 + grain + static_cast<int>(wave), 0, 255));
+            row[x].r =
+                static_cast<std::uint8_t>(std::clamp(x * 200 / kWidth + 30 + grain + static_cast<int>(wave), 0, 255));
             row[x].g = static_cast<std::uint8_t>(std::clamp(y * 180 / kHeight + 40 + grain, 0, 255));
             row[x].b = static_cast<std::uint8_t>(std::clamp(128 + static_cast<int>(wave) - grain, 0, 255));
         }
@@ -94,13 +95,48 @@ double Minimum(const std::vector<double>& values) { return *std::min_element(val
 
 }  // namespace
 
-
-BENCHMARK_CAPTURE(Read, jpg, "source.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(10)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Write, jpg, "out.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(10)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Read, png, "source.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Write, png, "out.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Read, tif, "source.tif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(Write, tif, "out.tif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Read, jpg, "source.jpg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Write, jpg, "out.jpg")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Read, png, "source.png")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Write, png, "out.png")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Read, tif, "source.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(Write, tif, "out.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 #include "app/ui/main_window.h"
 #include "filters/ui/filter_list_panel.h"
 #include "filters/watermark_settings.h"
@@ -55,9 +55,9 @@ void ReadJpeg(benchmark::State& state) {
 class Window {
 public:
     explicit Window(bool ticked) {
-        app::ProjectDir().SetConfigFolder(m_dir.path().toStdString() + "/config");
-        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
-        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        base::ProjectDir().SetConfigFolder(m_dir.path().toStdString() + "/config");
+        std::filesystem::create_directories(base::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(base::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
         m_form = std::make_unique<app::TForm1>();
 
         filters::FilterList chain;

@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "app/ini_file.h"
-#include "app/settings_file_check.h"
-#include "app/special_folders.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/settings_file_check.h"
+#include "base/special_folders.h"
+#include "base/text_convert.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
 
@@ -27,12 +27,12 @@ bool IsFile(const std::filesystem::path& path) {
 StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
     StoredSettings stored;
     const std::filesystem::path configIni = configFolder / "Config.ini";
-    if (const std::string damage = app::DamagedIniReason(configIni); !damage.empty())
-        stored.warnings.push_back(app::UnreadableSettingsText(configIni, damage));
+    if (const std::string damage = base::DamagedIniReason(configIni); !damage.empty())
+        stored.warnings.push_back(base::UnreadableSettingsText(configIni, damage));
     try {
         stored.options = app::LoadRunOptions(configIni);
-        stored.formatRow = app::StrToInt(app::IniFile(configIni).ReadString("Config", "Format", "0"));
-    } catch (const app::ConvertError& error) {
+        stored.formatRow = base::StrToInt(base::IniFile(configIni).ReadString("Config", "Format", "0"));
+    } catch (const base::ConvertError& error) {
         stored.options = {};
         stored.formatRow = 0;
         stored.warnings.push_back(configIni.string() + ": " + error.what() +
@@ -49,12 +49,12 @@ StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
         }
     }
 
-    const app::IniFile ini(configIni);
+    const base::IniFile ini(configIni);
     const std::string held = ini.ReadString("Other", "ImageDir", "0");
     if (IsFolder(ini.ReadString("Config", "ImageDir", "0")) && IsFolder(held))
         stored.outputFolder = held;
     else
-        stored.outputFolder = app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra";
+        stored.outputFolder = base::SpecialFolderPath(base::SpecialFolder::Personal) + "/Kelvane/Photerra";
     return stored;
 }
 

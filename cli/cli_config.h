@@ -40,7 +40,7 @@ std::filesystem::path FindPreset(const std::filesystem::path& configFolder, cons
 
 // The image list the inputs make, in order: a folder adds its images as Add Folder does, an
 // .mvsl file its lines, anything else is taken as an image file (one that is missing fails
-// in the run). Throws app::FileError for a list file that cannot be read.
+// in the run). Throws base::FileError for a list file that cannot be read.
 std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders);
 
 }  // namespace cli

@@ -1,7 +1,7 @@
-#include "app/heap_policy.h"
+#include "base/heap_policy.h"
 #include "cli/cli_run.h"
 
 int main(int argc, char** argv) {
-    app::KeepHeapTight();
+    base::KeepHeapTight();
     return cli::RunCli(argc, argv);
 }

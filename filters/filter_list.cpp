@@ -12,7 +12,8 @@ void FilterList::SetTicked(int index, bool ticked) {
 }
 
 int FilterList::TickedCount() const {
-    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(), [](const FilterEntry& e) { return e.ticked; }));
+    return static_cast<int>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const FilterEntry& e) { return e.ticked; }));
 }
 
 std::vector<std::string> FilterList::Chain() const {
@@ -25,8 +26,10 @@ std::vector<std::string> FilterList::Chain() const {
 int FilterList::MoveTo(int from, int to) {
     if (!IsValid(from) || !IsValid(to)) return from;
     const auto begin = m_entries.begin();
-    if (from < to) std::rotate(begin + from, begin + from + 1, begin + to + 1);
-    else std::rotate(begin + to, begin + from, begin + from + 1);
+    if (from < to)
+        std::rotate(begin + from, begin + from + 1, begin + to + 1);
+    else
+        std::rotate(begin + to, begin + from, begin + from + 1);
     return to;
 }
 

@@ -1,6 +1,6 @@
 #include "filters/filter_params.h"
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 namespace filters {
 
@@ -10,9 +10,11 @@ std::string ParamText(const FilterParams& params, const ParamField& field) {
 }
 
 void SetParamFromText(FilterParams& params, const ParamField& field, const std::string& text) {
-    const int value = app::StrToInt(text);
-    if (field.flag) params.*field.flag = value != 0;
-    else params.*field.number = value;
+    const int value = base::StrToInt(text);
+    if (field.flag)
+        params.*field.flag = value != 0;
+    else
+        params.*field.number = value;
 }
 
 }  // namespace filters

@@ -16,23 +16,23 @@ struct FilterParams {
     int cropPixels = 0;    // 0: margins in pixels; any other value: in percent
     int resizeWidth = -1;  // pixels; -1 = "Auto" (follows from the height and the aspect ratio)
     int resizeHeight = -1;
-    int resample = 0;      // 0..6: None, Triangle, Hermite, Bell, BSpline, Lanczos3, Mitchell
-    int brightness = 0;    // -100..100
-    int contrast = 0;      // -100..100
-    int blur = 0;          // tenths of a pixel radius, 0..100
-    int rotate = 0;        // degrees, -180..180
-    int Hue1 = 0;          // hue change, -100..100
-    int Hue2 = 0;          // saturation change
-    int Hue3 = 0;          // lightness change
-    int Color1 = 0;        // red offset, -100..100
-    int Color2 = 0;        // green offset
-    int Color3 = 0;        // blue offset
-    int Gamma = 10;        // tenths, 1..100 (10 = gamma 1.0)
-    bool Gamma1 = true;    // gamma acts on red
-    bool Gamma2 = true;    // on green
-    bool Gamma3 = true;    // on blue
-    int Sharpen1 = 0;      // intensity, 0..50
-    int Sharpen2 = 0;      // neighbourhood, 0..10
+    int resample = 0;    // 0..6: None, Triangle, Hermite, Bell, BSpline, Lanczos3, Mitchell
+    int brightness = 0;  // -100..100
+    int contrast = 0;    // -100..100
+    int blur = 0;        // tenths of a pixel radius, 0..100
+    int rotate = 0;      // degrees, -180..180
+    int Hue1 = 0;        // hue change, -100..100
+    int Hue2 = 0;        // saturation change
+    int Hue3 = 0;        // lightness change
+    int Color1 = 0;      // red offset, -100..100
+    int Color2 = 0;      // green offset
+    int Color3 = 0;      // blue offset
+    int Gamma = 10;      // tenths, 1..100 (10 = gamma 1.0)
+    bool Gamma1 = true;  // gamma acts on red
+    bool Gamma2 = true;  // on green
+    bool Gamma3 = true;  // on blue
+    int Sharpen1 = 0;    // intensity, 0..50
+    int Sharpen2 = 0;    // neighbourhood, 0..10
 
     bool operator==(const FilterParams&) const = default;
 };
@@ -46,24 +46,36 @@ struct ParamField {
 
 // The 24 keys in the order a new preset file receives them.
 inline constexpr ParamField kParamFields[] = {
-    {"cropNumber1", &FilterParams::cropNumber1},   {"cropNumber2", &FilterParams::cropNumber2},
-    {"cropNumber3", &FilterParams::cropNumber3},   {"cropNumber4", &FilterParams::cropNumber4},
-    {"cropPixels", &FilterParams::cropPixels},     {"resizeWidth", &FilterParams::resizeWidth},
-    {"resizeHeight", &FilterParams::resizeHeight}, {"resample", &FilterParams::resample},
-    {"brightness", &FilterParams::brightness},     {"contrast", &FilterParams::contrast},
-    {"blur", &FilterParams::blur},                 {"rotate", &FilterParams::rotate},
-    {"Hue1", &FilterParams::Hue1},                 {"Hue2", &FilterParams::Hue2},
-    {"Hue3", &FilterParams::Hue3},                 {"Color1", &FilterParams::Color1},
-    {"Color2", &FilterParams::Color2},             {"Color3", &FilterParams::Color3},
-    {"Gamma", &FilterParams::Gamma},               {"Gamma1", nullptr, &FilterParams::Gamma1},
-    {"Gamma2", nullptr, &FilterParams::Gamma2},    {"Gamma3", nullptr, &FilterParams::Gamma3},
-    {"Sharpen1", &FilterParams::Sharpen1},         {"Sharpen2", &FilterParams::Sharpen2},
+    {"cropNumber1", &FilterParams::cropNumber1},
+    {"cropNumber2", &FilterParams::cropNumber2},
+    {"cropNumber3", &FilterParams::cropNumber3},
+    {"cropNumber4", &FilterParams::cropNumber4},
+    {"cropPixels", &FilterParams::cropPixels},
+    {"resizeWidth", &FilterParams::resizeWidth},
+    {"resizeHeight", &FilterParams::resizeHeight},
+    {"resample", &FilterParams::resample},
+    {"brightness", &FilterParams::brightness},
+    {"contrast", &FilterParams::contrast},
+    {"blur", &FilterParams::blur},
+    {"rotate", &FilterParams::rotate},
+    {"Hue1", &FilterParams::Hue1},
+    {"Hue2", &FilterParams::Hue2},
+    {"Hue3", &FilterParams::Hue3},
+    {"Color1", &FilterParams::Color1},
+    {"Color2", &FilterParams::Color2},
+    {"Color3", &FilterParams::Color3},
+    {"Gamma", &FilterParams::Gamma},
+    {"Gamma1", nullptr, &FilterParams::Gamma1},
+    {"Gamma2", nullptr, &FilterParams::Gamma2},
+    {"Gamma3", nullptr, &FilterParams::Gamma3},
+    {"Sharpen1", &FilterParams::Sharpen1},
+    {"Sharpen2", &FilterParams::Sharpen2},
 };
 
 // The field's value as preset text: decimal, or "1"/"0" for a flag.
 std::string ParamText(const FilterParams& params, const ParamField& field);
 // Sets the field from preset text: a decimal integer, any non-zero value making a flag true.
-// Throws app::ConvertError when the text is not a whole number.
+// Throws base::ConvertError when the text is not a whole number.
 void SetParamFromText(FilterParams& params, const ParamField& field, const std::string& text);
 
 }  // namespace filters

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/ini_file.h"
-#include "app/settings_file_check.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/settings_file_check.h"
+#include "base/text_convert.h"
 
 namespace filters {
 namespace {
@@ -27,7 +27,7 @@ std::string LowerCase(std::string_view text) {
 class SectionValues {
 public:
     SectionValues(const std::filesystem::path& file, const char* section) {
-        for (auto& [key, value] : app::IniFile(file).ReadSectionValues(section))
+        for (auto& [key, value] : base::IniFile(file).ReadSectionValues(section))
             m_values.emplace(LowerCase(key), std::move(value));
     }
     std::string Read(std::string_view key) const {
@@ -42,10 +42,11 @@ private:
 // A preset name is a file name of the Filters folder, never a path and never a hidden file;
 // the separators are looked for in the name as given, before any extension is cut off.
 void CheckPlainName(const std::string& name, const std::string& fileName) {
-    const bool plain = name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos &&
-                       !fileName.empty() && fileName.front() != '.';
+    const bool plain = name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos && !fileName.empty() &&
+                       fileName.front() != '.';
     if (!plain)
-        throw PresetError("\"" + name + "\" cannot be used as a filter name: type a plain name without \"/\" or \"\\\" " +
+        throw PresetError("\"" + name +
+                          "\" cannot be used as a filter name: type a plain name without \"/\" or \"\\\" " +
                           "that does not start with a dot.");
 }
 
@@ -71,7 +72,7 @@ void WriteChainSection(const std::filesystem::path& configFile, const ChainSetti
         entries.emplace_back("Filter" + std::to_string(i), entry.ticked ? "1" : "0");
     }
     for (const ParamField& field : kParamFields) entries.emplace_back(field.key, ParamText(chain.params, field));
-    app::IniFile(configFile).WriteStrings(kSection, entries);
+    base::IniFile(configFile).WriteStrings(kSection, entries);
 }
 
 ChainSettings ReadChainSection(const std::filesystem::path& configFile) {
@@ -79,11 +80,11 @@ ChainSettings ReadChainSection(const std::filesystem::path& configFile) {
     ChainSettings chain;
     for (const ParamField& field : kParamFields) SetParamFromText(chain.params, field, values.Read(field.key));
     const std::string countText = values.Read("FilterCount");
-    const int count = app::StrToInt(countText);
+    const int count = base::StrToInt(countText);
     if (count > kMaxFilterCount) throw PresetError("'" + countText + "' is not a valid filter count");
     for (int i = 0; i < count; ++i) {
         std::string caption = values.Read("FilterName" + std::to_string(i));
-        const bool ticked = app::StrToInt(values.Read("Filter" + std::to_string(i))) != 0;
+        const bool ticked = base::StrToInt(values.Read("Filter" + std::to_string(i))) != 0;
         chain.list.Append(std::move(caption), ticked);
     }
     return chain;
@@ -137,9 +138,9 @@ void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& l
     // A settings file that is there but cannot be used would otherwise read as an empty list.
     std::error_code missing;
     if (std::filesystem::exists(files.config, missing)) {
-        std::string damage = app::UnreadableReason(files.config);
-        if (damage.empty() && !app::IniFile(files.config).SectionExists(kSection)) damage = "it holds no filter list";
-        if (!damage.empty()) throw app::FileError("Cannot open file " + files.config.string() + ": " + damage);
+        std::string damage = base::UnreadableReason(files.config);
+        if (damage.empty() && !base::IniFile(files.config).SectionExists(kSection)) damage = "it holds no filter list";
+        if (!damage.empty()) throw base::FileError("Cannot open file " + files.config.string() + ": " + damage);
     }
     const std::function<void()> putEffects = m_effects.Read(files);
     const std::function<void()> putWatermark = m_watermark.Read(files);
@@ -157,8 +158,7 @@ void PresetStore::Delete(const std::string& listedName) const {
     for (const std::filesystem::path& file : {files.filter, files.config}) {
         std::error_code error;
         std::filesystem::remove(file, error);
-        if (error)
-            throw PresetError("Cannot delete file \"" + file.string() + "\". " + error.message());
+        if (error) throw PresetError("Cannot delete file \"" + file.string() + "\". " + error.message());
     }
 }
 

@@ -45,12 +45,12 @@ struct ChainSettings {
 // Writes section [Config]: FilterCount, then FilterName<i> and Filter<i> ("1" ticked) for each
 // entry, then the 24 parameter keys. The file is updated in place, never emptied first, so
 // the pairs of an earlier, longer list stay beyond FilterCount (and are never read); other
-// sections are kept. Throws app::FileError when the file cannot be written.
+// sections are kept. Throws base::FileError when the file cannot be written.
 void WriteChainSection(const std::filesystem::path& configFile, const ChainSettings& chain);
 
 // Reads section [Config] into a new object; every key missing reads as "0", so a missing file
 // gives an empty list and every parameter 0. A value that is not a whole number throws
-// app::ConvertError and a FilterCount above kMaxFilterCount throws PresetError; the caller's
+// base::ConvertError and a FilterCount above kMaxFilterCount throws PresetError; the caller's
 // live settings are then untouched.
 ChainSettings ReadChainSection(const std::filesystem::path& configFile);
 
@@ -59,7 +59,7 @@ ChainSettings ReadChainSection(const std::filesystem::path& configFile);
 class PresetPart {
 public:
     virtual ~PresetPart() = default;
-    // Writes the part; throws (app::FileError "Cannot create file ...") when it cannot.
+    // Writes the part; throws (base::FileError "Cannot create file ...") when it cannot.
     virtual void Save(const PresetFiles& files) = 0;
     // Reads the part into a copy without touching the live state, throwing when the files
     // cannot be read, and returns the step that puts the copy in force. That step must not

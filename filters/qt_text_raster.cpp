@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -58,9 +57,12 @@ ShownText ResolveText(const QString& raw) {
 
 Qt::Alignment AlignmentOf(TextAlign align) {
     switch (align) {
-        case TextAlign::Centre: return Qt::AlignHCenter;
-        case TextAlign::Right: return Qt::AlignRight;
-        case TextAlign::Left: break;
+        case TextAlign::Centre:
+            return Qt::AlignHCenter;
+        case TextAlign::Right:
+            return Qt::AlignRight;
+        case TextAlign::Left:
+            break;
     }
     return Qt::AlignLeft;
 }

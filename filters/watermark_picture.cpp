@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImage>
-
 #include <stdexcept>
 
 #include "imageops/colour_math.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "imageops/colour_math.h"
 #include "imageops/geometry.h"
 #include "imageops/pixel_convert.h"
@@ -39,9 +39,12 @@ TextAlign AlignmentOf(int fontAlign) {
     // No button down (a fresh dialog, or a file that stored 0) draws left-aligned, as the
     // text field itself shows it.
     switch (fontAlign) {
-        case 2: return TextAlign::Centre;
-        case 3: return TextAlign::Right;
-        default: return TextAlign::Left;
+        case 2:
+            return TextAlign::Centre;
+        case 3:
+            return TextAlign::Right;
+        default:
+            return TextAlign::Left;
     }
 }
 
@@ -73,7 +76,7 @@ Box InkBox(const TImageBuffer& mask) {
 // Step: the text block, a layer of the ink box with the text's coverage as its alpha.
 void AddTextBlock(TImageView& view, WatermarkSettings& settings, int width, int height, const TextRaster& raster) {
     TextRequest request;
-    request.pixelSize = PixelSize(app::StrToInt(settings.fontSize));
+    request.pixelSize = PixelSize(base::StrToInt(settings.fontSize));
     request.family = settings.FontFace();
     if (request.family.empty()) request.family = kFallbackFace;
     request.bold = settings.bold;
@@ -114,8 +117,7 @@ void AddPicture(TImageView& view, const WatermarkSettings& settings) {
     layer.bitmap = settings.Picture();
     const long long width = static_cast<long long>(layer.bitmap.Width()) * std::max(0, settings.imageSize) / 100;
     imageops::CheckImageSize(width, 1);
-    imageops::Resample(layer.bitmap, std::max(1, static_cast<int>(width)), -1,
-                       imageops::TResampleFilter::rfFastLinear);
+    imageops::Resample(layer.bitmap, std::max(1, static_cast<int>(width)), -1, imageops::TResampleFilter::rfFastLinear);
     layer.opacity = Opacity(settings.imageOpacity);
 }
 
@@ -126,11 +128,24 @@ void JoinTextAndPicture(TImageView& view, int side) {
     const int wT = text.GetWidth(), hT = text.GetHeight();
     const int wP = picture.GetWidth(), hP = picture.GetHeight();
     switch (side) {
-        case 0: picture.x = wT; picture.y = -(hP - hT) / 2; break;   // text left
-        case 1: picture.x = -(wP - wT) / 2; picture.y = hT; break;   // text on top
-        case 2: picture.x = -wP; picture.y = -(hP - hT) / 2; break;  // text right
-        case 3: picture.x = -(wP - wT) / 2; picture.y = -hP; break;  // text below
-        default: break;  // no side selected: both stay at (0, 0)
+        case 0:
+            picture.x = wT;
+            picture.y = -(hP - hT) / 2;
+            break;  // text left
+        case 1:
+            picture.x = -(wP - wT) / 2;
+            picture.y = hT;
+            break;  // text on top
+        case 2:
+            picture.x = -wP;
+            picture.y = -(hP - hT) / 2;
+            break;  // text right
+        case 3:
+            picture.x = -(wP - wT) / 2;
+            picture.y = -hP;
+            break;  // text below
+        default:
+            break;  // no side selected: both stay at (0, 0)
     }
     view.LayersMerge(1, 2, true);
     TLayer& mark = view.GetLayer(1);
@@ -146,15 +161,14 @@ void DrawFrame(TImageBuffer& frame, int pen, TRGB border, TRGB background) {
     for (int y = 0; y < h; ++y) {
         TRGB* row = frame.RgbLine(y);
         const bool edgeRow = y < inside || y >= h - inside;
-        for (int x = 0; x < w; ++x)
-            row[x] = edgeRow || x < inside || x >= w - inside ? border : background;
+        for (int x = 0; x < w; ++x) row[x] = edgeRow || x < inside || x >= w - inside ? border : background;
     }
 }
 
 // Step: the frame layer under the mark, 5 pixels plus the border wider on every side.
 // A negative border size counts as 0.
 void AddFrame(TImageView& view, const WatermarkSettings& settings) {
-    const int border = std::max(0, app::StrToInt(settings.borderSize));
+    const int border = std::max(0, base::StrToInt(settings.borderSize));
     const long long width = view.GetLayer(1).GetWidth() + 2LL * border + 10;
     const long long height = view.GetLayer(1).GetHeight() + 2LL * border + 10;
     imageops::CheckImageSize(width, height);
@@ -215,16 +229,25 @@ MarkOrigin PlaceMark(int position, int width, int height, int markWidth, int mar
     const long long middleY = (static_cast<long long>(height) - markHeight) / 2 + yStep;
     const long long bottom = static_cast<long long>(height) - markHeight - yStep;
     switch (position) {
-        case 1: return {centreX, top};
-        case 2: return {right, top};
-        case 3: return {left, middleY};
-        case 4: return {centreX, middleY};
+        case 1:
+            return {centreX, top};
+        case 2:
+            return {right, top};
+        case 3:
+            return {left, middleY};
+        case 4:
+            return {centreX, middleY};
         // Middle-right moves up for a positive step, where middle-left moves down.
-        case 5: return {right, (static_cast<long long>(height) - markHeight) / 2 - yStep};
-        case 6: return {left, bottom};
-        case 7: return {centreX, bottom};
-        case 8: return {right, bottom};
-        default: return {left, top};
+        case 5:
+            return {right, (static_cast<long long>(height) - markHeight) / 2 - yStep};
+        case 6:
+            return {left, bottom};
+        case 7:
+            return {centreX, bottom};
+        case 8:
+            return {right, bottom};
+        default:
+            return {left, top};
     }
 }
 
@@ -269,8 +292,8 @@ void TileMark(TImageBuffer& base, const TLayer& mark, int startX, int startY, in
 
 void RenderWatermark(WatermarkSettings& settings, const TImageBuffer& source, TImageBuffer& destination,
                      const TextRaster& raster) {
-    const int xStep = app::StrToInt(settings.xStep);
-    const int yStep = app::StrToInt(settings.yStep);
+    const int xStep = base::StrToInt(settings.xStep);
+    const int yStep = base::StrToInt(settings.yStep);
     if (source.Empty()) {
         if (&destination != &source) destination = source;
         return;

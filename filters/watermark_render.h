@@ -17,7 +17,7 @@ inline constexpr const char* kFallbackFace = "DejaVu Sans";
 // tiled mark keeps the source's size. With neither text nor picture enabled the destination
 // gets an unchanged copy. An empty text becomes " " in the settings, as the dialog's text
 // field does. A step, font size or border size that is not a whole number throws
-// app::ConvertError and leaves destination as it was.
+// base::ConvertError and leaves destination as it was.
 void RenderWatermark(WatermarkSettings& settings, const imageops::TImageBuffer& source,
                      imageops::TImageBuffer& destination, const TextRaster& raster);
 
@@ -26,8 +26,7 @@ void RenderWatermark(WatermarkSettings& settings, const imageops::TImageBuffer& 
 // The mark composed for a width × height picture: the text block, the picture beside it and
 // the frame under both, as one layer at (0, 0); nullopt when neither text nor picture is
 // enabled.
-std::optional<imageops::TLayer> BuildMark(WatermarkSettings& settings, int width, int height,
-                                          const TextRaster& raster);
+std::optional<imageops::TLayer> BuildMark(WatermarkSettings& settings, int width, int height, const TextRaster& raster);
 
 struct MarkOrigin {
     long long x;

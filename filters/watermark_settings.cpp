@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 
 namespace filters {
 namespace {
@@ -60,17 +60,17 @@ bool WatermarkSettings::LoadPicture(const std::filesystem::path& file) {
 
 void WatermarkSettings::Save(const std::filesystem::path& file) {
     m_settingsPath = file;
-    app::IniFile ini(file);
+    base::IniFile ini(file);
     // The hidden "Add Watermark to Image" box, always checked; written, never read.
     ini.WriteInteger("Other", "WaterMark", 1);
     ini.WriteInteger("Position", "Position", position);
     ini.WriteInteger("Position", "Single", single ? 1 : 0);
-    ini.WriteInteger("Position", "X", app::StrToInt(xStep));
-    ini.WriteInteger("Position", "Y", app::StrToInt(yStep));
+    ini.WriteInteger("Position", "X", base::StrToInt(xStep));
+    ini.WriteInteger("Position", "Y", base::StrToInt(yStep));
     ini.WriteBool("Text", "Enabled", textEnabled);
     ini.WriteString("Text", "Text", EncodeText(text));
     ini.WriteInteger("Text", "FontName", fontName);
-    ini.WriteInteger("Text", "FontSize", app::StrToInt(fontSize));
+    ini.WriteInteger("Text", "FontSize", base::StrToInt(fontSize));
     ini.WriteInteger("Text", "FontStyle", FontStyle());
     ini.WriteInteger("Text", "FontAlign", fontAlign);
     ini.WriteInteger("Text", "FontColor", fontColor);
@@ -81,7 +81,7 @@ void WatermarkSettings::Save(const std::filesystem::path& file) {
     ini.WriteInteger("Image", "Position", imagePosition);
     ini.WriteInteger("Image", "Opacity", imageOpacity);
     ini.WriteBool("Frame", "Enabled", frameEnabled);
-    ini.WriteInteger("Frame", "BorderSize", app::StrToInt(borderSize));
+    ini.WriteInteger("Frame", "BorderSize", base::StrToInt(borderSize));
     ini.WriteInteger("Frame", "BorderColor", borderColor);
     ini.WriteInteger("Frame", "Background", frameBackground);
     ini.WriteInteger("Frame", "Opacity", frameOpacity);
@@ -89,7 +89,7 @@ void WatermarkSettings::Save(const std::filesystem::path& file) {
 
 void WatermarkSettings::Load(const std::filesystem::path& file) {
     m_settingsPath = file;
-    const app::IniFile ini(file);
+    const base::IniFile ini(file);
     const auto read = [&](const char* section, const char* key) { return ini.ReadInteger(section, key, 0); };
 
     if (const int v = read("Position", "Position"); v >= 0 && v <= 8) position = v;

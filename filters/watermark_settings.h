@@ -19,18 +19,17 @@ class WatermarkSettings {
 public:
     // fontNames: the entries of the typeface list (TextRaster::Families()); reader: how a
     // chosen or stored picture file is read.
-    explicit WatermarkSettings(std::vector<std::string> fontNames = {},
-                               PictureReader reader = ReadPictureWithQImage);
+    explicit WatermarkSettings(std::vector<std::string> fontNames = {}, PictureReader reader = ReadPictureWithQImage);
 
     // Position: 0..8 in reading order (0 top-left, 4 centre, 8 bottom-right).
     int position = 0;
-    bool single = true;  // false: tiled
+    bool single = true;        // false: tiled
     std::string xStep = "15";  // pixels, as typed
     std::string yStep = "15";
 
     bool textEnabled = false;
-    std::string text;  // line breaks as "\n"
-    int fontName = -1;  // index into FontNames(); -1 when none is selected
+    std::string text;            // line breaks as "\n"
+    int fontName = -1;           // index into FontNames(); -1 when none is selected
     std::string fontSize = "0";  // points, as typed
     bool bold = false;
     bool italic = false;
@@ -43,7 +42,7 @@ public:
 
     bool imageEnabled = false;
     std::string imageFileName = BuiltInLogoPath();
-    int imageSize = 100;  // percent, 10..300
+    int imageSize = 100;     // percent, 10..300
     int imageOpacity = 100;  // percent, 0..100
 
     bool frameEnabled = false;
@@ -68,8 +67,8 @@ public:
     const std::filesystem::path& SettingsPath() const { return m_settingsPath; }
 
     // Remembers the path and writes the sections Other, Position, Text, Image and Frame key by
-    // key. A typed number that does not convert throws app::ConvertError at its key, the
-    // keys before it written; app::FileError when the file cannot be written.
+    // key. A typed number that does not convert throws base::ConvertError at its key, the
+    // keys before it written; base::FileError when the file cannot be written.
     void Save(const std::filesystem::path& file);
     // Remembers the path and reads every key back (missing ones read as "0"), as a control
     // takes it: sliders clamp to their range, an index outside its list selects nothing or

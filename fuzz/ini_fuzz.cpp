@@ -5,7 +5,7 @@
 #include <cctype>
 #include <set>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "fuzz_file.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::string Lower(std::string text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    app::IniFile ini(WriteFuzzFile("settings.ini", data, size));
+    base::IniFile ini(WriteFuzzFile("settings.ini", data, size));
     for (const char* section : {"Config", "position", ""}) {
         ini.ReadInteger(section, "FilterCount", 7);
         ini.ReadBool(section, "Enabled", true);

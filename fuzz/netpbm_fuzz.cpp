@@ -6,5 +6,7 @@ using namespace output::codecs;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return FuzzDecoder(
         data, size, [](ByteView bytes) { return ReadNetpbm(bytes); },
-        [](const imageops::TImageBuffer& image) { WriteNetpbm(image, {16, 3}); });
+        [](const imageops::TImageBuffer& image) {
+            WriteNetpbm(image, {16, 3});
+        });
 }

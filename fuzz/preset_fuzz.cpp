@@ -3,8 +3,8 @@
 // nothing; an accepted one is saved and read back, and saving that again gives the same files.
 #include <sstream>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "filters/effects_preset_record.h"
 #include "filters/preset_files.h"
 #include "filters/watermark_preset_sections.h"
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error& error) {
         // A settings file without a filter list, a value that is not a number or a damaged
         // filter count: refused with a reason, and nothing live has changed.
-        FUZZ_CHECK(dynamic_cast<const app::ConvertError*>(&error) ||
-                   dynamic_cast<const filters::PresetError*>(&error) || dynamic_cast<const app::FileError*>(&error));
+        FUZZ_CHECK(dynamic_cast<const base::ConvertError*>(&error) ||
+                   dynamic_cast<const filters::PresetError*>(&error) || dynamic_cast<const base::FileError*>(&error));
         FUZZ_CHECK(*error.what() != '\0');
         FUZZ_CHECK(live.chain == fresh.chain);
         FUZZ_CHECK(RecordBytes(live.effects) == RecordBytes(fresh.effects));
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::pair<std::string, std::string> first;
     try {
         first = SaveFresh(live, FuzzFolder() / "first.filter");
-    } catch (const app::ConvertError&) {
+    } catch (const base::ConvertError&) {
         return 0;  // a border size that is not a number fails when it is used, as typed ones do
     }
     Live back = fresh;

@@ -13,10 +13,10 @@ namespace imagelist {
 namespace {
 
 constexpr std::array<std::string_view, 45> kFolderScanExtensions = {
-    ".jpg", ".jpeg", ".jpe", ".jif", ".bmp", ".dib", ".rle", ".gif", ".png", ".pcx", ".dcx", ".tif",
-    ".tiff", ".fax", ".g3n", ".g3f", ".xif", ".ico", ".cur", ".wmf", ".emf", ".tga", ".targa", ".vda",
-    ".icb", ".vst", ".pix", ".pxm", ".wbmp", ".jp2", ".j2k", ".jpc", ".j2c", ".psd", ".crw", ".cr2",
-    ".nef", ".raw", ".pef", ".raf", ".x3f", ".bay", ".orf", ".srf", ".mrw"};
+    ".jpg",  ".jpeg", ".jpe", ".jif", ".bmp",  ".dib", ".rle", ".gif", ".png", ".pcx", ".dcx",   ".tif",
+    ".tiff", ".fax",  ".g3n", ".g3f", ".xif",  ".ico", ".cur", ".wmf", ".emf", ".tga", ".targa", ".vda",
+    ".icb",  ".vst",  ".pix", ".pxm", ".wbmp", ".jp2", ".j2k", ".jpc", ".j2c", ".psd", ".crw",   ".cr2",
+    ".nef",  ".raw",  ".pef", ".raf", ".x3f",  ".bay", ".orf", ".srf", ".mrw"};
 
 constexpr std::array<std::string_view, 5> kDropExtensions = {".jpg", ".bmp", ".png", ".psd", ".gif"};
 

@@ -3,23 +3,23 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/atomic_write.h"
-#include "app/ini_file.h"
+#include "base/atomic_write.h"
+#include "base/ini_file.h"
 
 namespace imagelist {
 
 void SaveListFile(const std::filesystem::path& path, const std::vector<std::string>& entries) {
     std::string text;
     for (const std::string& entry : entries) text += entry + "\r\n";
-    if (!app::WriteFileAtomically(path, text)) throw app::FileError("Cannot create file " + path.string());
+    if (!base::WriteFileAtomically(path, text)) throw base::FileError("Cannot create file " + path.string());
 }
 
 std::vector<std::string> LoadListFile(const std::filesystem::path& path) {
     std::error_code error;
     std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, error)) throw app::FileError("Cannot open file " + path.string());
+    if (!in || std::filesystem::is_directory(path, error)) throw base::FileError("Cannot open file " + path.string());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw app::FileError("Cannot open file " + path.string());
+    if (in.bad()) throw base::FileError("Cannot open file " + path.string());
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -41,7 +41,7 @@ struct VectorLut {
 }
 
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void ApplyToRowVbmi(std::uint8_t* p, int width, const ByteLut& red,
-                                                                     const ByteLut& green, const ByteLut& blue) {
+                                                                   const ByteLut& green, const ByteLut& blue) {
     VectorLut tables[3];  // blue, green, red: the order of the bytes of a pixel
     const ByteLut* luts[3] = {&blue, &green, &red};
     for (int c = 0; c < 3; ++c)

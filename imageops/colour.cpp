@@ -61,7 +61,8 @@ PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t 
     for (int phase = 0; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
         const __m512i v = _mm512_loadu_si512(p + i);
         for (int c = 0; c < 3; ++c)
-            acc[c] = _mm512_add_epi64(acc[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(kBgrBlockMasks[phase][c], v), zero));
+            acc[c] =
+                _mm512_add_epi64(acc[c], _mm512_sad_epu8(_mm512_maskz_mov_epi8(kBgrBlockMasks[phase][c], v), zero));
     }
     for (int c = 0; c < 3; ++c) {
         alignas(64) std::int64_t lanes[8];

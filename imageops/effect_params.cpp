@@ -9,9 +9,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/atomic_write.h"
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/atomic_write.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "imageops/colour_math.h"
 #include "imageops/le_bytes.h"
 
@@ -103,13 +103,13 @@ void Take(const unsigned char*& in, TRGB& v) {
 
 std::string ToText(std::int32_t v) { return std::to_string(v); }
 std::string ToText(bool v) { return v ? "1" : "0"; }
-std::string ToText(double v) { return app::FloatToStr(v); }
+std::string ToText(double v) { return base::FloatToStr(v); }
 std::string ToText(TRGB v) { return std::to_string(RGBToColor(v.r, v.g, v.b)); }
 
-void FromText(const std::string& text, std::int32_t& v) { v = app::StrToInt(text); }
-void FromText(const std::string& text, bool& v) { v = app::StrToInt(text) != 0; }
-void FromText(const std::string& text, double& v) { v = app::StrToFloat(text); }
-void FromText(const std::string& text, TRGB& v) { v = ColorToRGB(app::StrToInt(text)); }
+void FromText(const std::string& text, std::int32_t& v) { v = base::StrToInt(text); }
+void FromText(const std::string& text, bool& v) { v = base::StrToInt(text) != 0; }
+void FromText(const std::string& text, double& v) { v = base::StrToFloat(text); }
+void FromText(const std::string& text, TRGB& v) { v = ColorToRGB(base::StrToInt(text)); }
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -224,14 +224,14 @@ void TEffectParams::LoadFromStream(std::istream& in) {
 void TEffectParams::SaveToFile(const std::filesystem::path& path) const {
     std::ostringstream out;
     SaveToStream(out);
-    if (!app::WriteFileAtomically(path, out.str())) throw app::FileError("Cannot create file " + path.string());
+    if (!base::WriteFileAtomically(path, out.str())) throw base::FileError("Cannot create file " + path.string());
 }
 
 void TEffectParams::LoadFromFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     // A folder opens as a stream that reads nothing, which would pass for a short record.
     std::error_code error;
-    if (!in || std::filesystem::is_directory(path, error)) throw app::FileError("Cannot open file " + path.string());
+    if (!in || std::filesystem::is_directory(path, error)) throw base::FileError("Cannot open file " + path.string());
     LoadFromStream(in);
 }
 

@@ -64,7 +64,7 @@ public:
     // The field's value as text: integers and colours (as a TColor) in decimal, booleans "1"
     // or "0", doubles in the shortest form. An unknown name gives "INVALID PROPERTY".
     std::string GetProperty(const std::string& name) const;
-    // Unknown names are ignored; text that does not convert throws app::ConvertError.
+    // Unknown names are ignored; text that does not convert throws base::ConvertError.
     void SetProperty(const std::string& name, const std::string& value);
 
     void SaveToStream(std::ostream& out) const;
@@ -72,9 +72,9 @@ public:
     // in the middle keeps its remaining old bytes). A stored FFT selection length below 1
     // reads no data; a length beyond the end reads the bytes that are there.
     void LoadFromStream(std::istream& in);
-    // Throws app::FileError "Cannot create file %s".
+    // Throws base::FileError "Cannot create file %s".
     void SaveToFile(const std::filesystem::path& path) const;
-    // Throws app::FileError "Cannot open file %s"; the record is then unchanged.
+    // Throws base::FileError "Cannot open file %s"; the record is then unchanged.
     void LoadFromFile(const std::filesystem::path& path);
 
     friend bool operator==(const TEffectParams&, const TEffectParams&) = default;

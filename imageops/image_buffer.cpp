@@ -45,8 +45,7 @@ std::int64_t PixelLimit() { return g_pixelLimit.load(); }
 void SetPixelLimit(std::int64_t pixels) { g_pixelLimit.store(pixels); }
 
 void CheckImageSize(std::int64_t width, std::int64_t height) {
-    if (width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
-        height > std::numeric_limits<int>::max())
+    if (width < 0 || height < 0 || width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         throw ImageError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     if (width * height > PixelLimit())
         throw ImageError("Image size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -57,30 +56,42 @@ std::int64_t RowLengthFor(std::int64_t width, int bitCount) { return (width * bi
 
 int BitCountOf(TPixelFormat format) {
     switch (format) {
-        case TPixelFormat::pfNull: return 0;
-        case TPixelFormat::pf1g: return 1;
+        case TPixelFormat::pfNull:
+            return 0;
+        case TPixelFormat::pf1g:
+            return 1;
         case TPixelFormat::pf8p:
-        case TPixelFormat::pf8g: return 8;
-        case TPixelFormat::pf16g: return 16;
-        case TPixelFormat::pf24RGB: return 24;
+        case TPixelFormat::pf8g:
+            return 8;
+        case TPixelFormat::pf16g:
+            return 16;
+        case TPixelFormat::pf24RGB:
+            return 24;
         case TPixelFormat::pf32f:
         case TPixelFormat::pfCMYK:
-        case TPixelFormat::pf32RGB: return 32;
-        case TPixelFormat::pf48RGB: return 48;
-        case TPixelFormat::pfCIELab: return 24;
+        case TPixelFormat::pf32RGB:
+            return 32;
+        case TPixelFormat::pf48RGB:
+            return 48;
+        case TPixelFormat::pfCIELab:
+            return 24;
     }
     return 0;
 }
 
 int ChannelCountOf(TPixelFormat format) {
     switch (format) {
-        case TPixelFormat::pfNull: return 0;
+        case TPixelFormat::pfNull:
+            return 0;
         case TPixelFormat::pf24RGB:
         case TPixelFormat::pf48RGB:
         case TPixelFormat::pfCIELab:
-        case TPixelFormat::pf32RGB: return 3;
-        case TPixelFormat::pfCMYK: return 4;
-        default: return 1;
+        case TPixelFormat::pf32RGB:
+            return 3;
+        case TPixelFormat::pfCMYK:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -135,14 +146,15 @@ void TImageBuffer::Swap(TImageBuffer& other) noexcept {
     std::swap(m_full, other.m_full);
 }
 
-void TImageBuffer::Allocate(int width, int height, TPixelFormat format) { AllocateStorage(width, height, format, true); }
+void TImageBuffer::Allocate(int width, int height, TPixelFormat format) {
+    AllocateStorage(width, height, format, true);
+}
 
 void TImageBuffer::AllocateForOverwrite(int width, int height, TPixelFormat format) {
     AllocateStorage(width, height, format, false);
     const std::int64_t used = (static_cast<std::int64_t>(width) * BitCountOf(format) + 7) / 8;
     if (used == m_rowLength) return;
-    for (int y = 0; y < m_height; ++y)
-        std::memset(ScanLine(y) + used, 0, static_cast<std::size_t>(m_rowLength - used));
+    for (int y = 0; y < m_height; ++y) std::memset(ScanLine(y) + used, 0, static_cast<std::size_t>(m_rowLength - used));
 }
 
 void TImageBuffer::AllocateStorage(int width, int height, TPixelFormat format, bool zeroed) {
@@ -154,7 +166,9 @@ void TImageBuffer::AllocateStorage(int width, int height, TPixelFormat format, b
     std::unique_ptr<std::uint8_t[], PixelDeleter> pixels;
     if (bytes > 0) {
         const PixelBlock block = TakePixelBlock(static_cast<std::size_t>(bytes), zeroed);
-        if (!block.data) throw ImageError("Out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " image");
+        if (!block.data)
+            throw ImageError("Out of memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                             " image");
         pixels = std::unique_ptr<std::uint8_t[], PixelDeleter>(block.data, PixelDeleter{block.capacity});
     }
     m_pixels = std::move(pixels);

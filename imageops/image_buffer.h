@@ -57,9 +57,7 @@ public:
     bool Empty() const { return m_width <= 0 || m_height <= 0; }
 
     std::uint8_t* ScanLine(int y) { return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_rowLength; }
-    const std::uint8_t* ScanLine(int y) const {
-        return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_rowLength;
-    }
+    const std::uint8_t* ScanLine(int y) const { return m_pixels.get() + static_cast<std::ptrdiff_t>(y) * m_rowLength; }
     // Row y of a pf24RGB buffer.
     TRGB* RgbLine(int y) { return reinterpret_cast<TRGB*>(ScanLine(y)); }
     const TRGB* RgbLine(int y) const { return reinterpret_cast<const TRGB*>(ScanLine(y)); }

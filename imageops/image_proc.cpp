@@ -21,17 +21,25 @@ const std::vector<F>& PreferenceList(F present) {
     static const std::vector<F> kOthers{F::pf24RGB};
     static const std::vector<F> kNone{};
     switch (present) {
-        case F::pf1g: return k1g;
-        case F::pf8p: return k8p;
-        case F::pf8g: return k8g;
-        case F::pf16g: return k16g;
-        case F::pf24RGB: return k24;
-        case F::pf32f: return k32f;
+        case F::pf1g:
+            return k1g;
+        case F::pf8p:
+            return k8p;
+        case F::pf8g:
+            return k8g;
+        case F::pf16g:
+            return k16g;
+        case F::pf24RGB:
+            return k24;
+        case F::pf32f:
+            return k32f;
         case F::pfCMYK:
         case F::pf48RGB:
         case F::pfCIELab:
-        case F::pf32RGB: return kOthers;
-        case F::pfNull: return kNone;
+        case F::pf32RGB:
+            return kOthers;
+        case F::pfNull:
+            return kNone;
     }
     return kNone;
 }

@@ -34,8 +34,10 @@ int TImageView::LayersAdd() {
 void TImageView::LayersRemove(int index) {
     if (LayersCount() <= 1 || index < 0 || index >= LayersCount()) return;
     m_layers.erase(m_layers.begin() + index);
-    if (index == m_current) m_current = std::min(index, LayersCount() - 1);
-    else if (index < m_current) --m_current;
+    if (index == m_current)
+        m_current = std::min(index, LayersCount() - 1);
+    else if (index < m_current)
+        --m_current;
 }
 
 void TImageView::LayersMove(int index, int newIndex) {
@@ -77,10 +79,22 @@ void TImageView::LayersMerge(int first, int second, bool removeUpper) {
     // Merging with layer 0 keeps layer 0's origin; other pairs are cut to their union.
     const bool useOffsets = lower > 0;
     long long xl = lowerLayer.x, yl = lowerLayer.y, xu = upperLayer.x, yu = upperLayer.y;
-    if (xl < 0) { xu -= xl; xl = 0; }
-    if (xu < 0) { xl -= xu; xu = 0; }
-    if (yl < 0) { yu -= yl; yl = 0; }
-    if (yu < 0) { yl -= yu; yu = 0; }
+    if (xl < 0) {
+        xu -= xl;
+        xl = 0;
+    }
+    if (xu < 0) {
+        xl -= xu;
+        xu = 0;
+    }
+    if (yl < 0) {
+        yu -= yl;
+        yl = 0;
+    }
+    if (yu < 0) {
+        yl -= yu;
+        yu = 0;
+    }
     const long long ox = useOffsets ? std::min(xl, xu) : 0;
     const long long oy = useOffsets ? std::min(yl, yu) : 0;
     const long long width = std::max(xl + l.Width(), xu + u.Width()) - ox;
@@ -108,8 +122,8 @@ void TImageView::LayersMerge(int first, int second, bool removeUpper) {
             const int uAlpha = inU ? std::min(ua ? ua->ScanLine(static_cast<int>(uy))[ux] : 255, uo) : 0;
             if (inL && inU) {
                 out[col] = l.RgbLine(static_cast<int>(ly))[lx];
-                const double a = CompositeOver(out[col], u.RgbLine(static_cast<int>(uy))[ux], uAlpha / 255.0,
-                                               lAlpha / 255.0);
+                const double a =
+                    CompositeOver(out[col], u.RgbLine(static_cast<int>(uy))[ux], uAlpha / 255.0, lAlpha / 255.0);
                 outAlpha[col] = static_cast<std::uint8_t>(ClampByte(Round(a * 255.0)));
             } else if (inL) {
                 out[col] = l.RgbLine(static_cast<int>(ly))[lx];

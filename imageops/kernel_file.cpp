@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/atomic_write.h"
-#include "app/ini_file.h"
+#include "base/atomic_write.h"
+#include "base/ini_file.h"
 #include "imageops/le_bytes.h"
 
 namespace imageops {
@@ -18,7 +18,7 @@ constexpr std::size_t kFileSize = 3 + 10 * 4;
 
 bool LoadKernelFile(const std::filesystem::path& path, TConvKernel& kernel) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw app::FileError("Cannot open file " + path.string());
+    if (!in) throw base::FileError("Cannot open file " + path.string());
     unsigned char bytes[kFileSize];
     in.read(reinterpret_cast<char*>(bytes), kFileSize);
     if (static_cast<std::size_t>(in.gcount()) < kFileSize || !std::equal(kHeader, kHeader + 3, bytes)) return false;
@@ -37,7 +37,7 @@ void SaveKernelFile(const std::filesystem::path& path, const TConvKernel& kernel
     for (const auto& row : kernel.values)
         for (std::int32_t v : row) PutInt32(bytes, v);
     PutInt32(bytes, kernel.divisor);
-    if (!app::WriteFileAtomically(path, bytes)) throw app::FileError("Cannot create file " + path.string());
+    if (!base::WriteFileAtomically(path, bytes)) throw base::FileError("Cannot create file " + path.string());
 }
 
 }  // namespace imageops

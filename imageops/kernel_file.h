@@ -10,9 +10,9 @@ namespace imageops {
 // by row and the divisor, 32-bit little-endian.
 
 // False, kernel unchanged, for a file with another header or too short to hold a kernel.
-// Throws app::FileError "Cannot open file %s".
+// Throws base::FileError "Cannot open file %s".
 bool LoadKernelFile(const std::filesystem::path& path, TConvKernel& kernel);
-// Throws app::FileError "Cannot create file %s".
+// Throws base::FileError "Cannot create file %s".
 void SaveKernelFile(const std::filesystem::path& path, const TConvKernel& kernel);
 
 }  // namespace imageops

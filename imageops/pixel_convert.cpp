@@ -16,17 +16,22 @@ TRGB ReadRgb(const TImageBuffer& image, const std::uint8_t* row, int x) {
             const std::uint8_t v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
             return {v, v, v};
         }
-        case F::pf8p: return image.Palette()[row[x]];
-        case F::pf8g: return {row[x], row[x], row[x]};
+        case F::pf8p:
+            return image.Palette()[row[x]];
+        case F::pf8g:
+            return {row[x], row[x], row[x]};
         case F::pf16g: {
             std::uint16_t v;
             std::memcpy(&v, row + 2 * x, 2);
             const auto g = static_cast<std::uint8_t>(v >> 8);
             return {g, g, g};
         }
-        case F::pf24RGB: return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-        case F::pf32RGB: return {row[4 * x], row[4 * x + 1], row[4 * x + 2]};
-        default: return {0, 0, 0};
+        case F::pf24RGB:
+            return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+        case F::pf32RGB:
+            return {row[4 * x], row[4 * x + 1], row[4 * x + 2]};
+        default:
+            return {0, 0, 0};
     }
 }
 
@@ -34,11 +39,15 @@ void WriteRgb(TPixelFormat format, std::uint8_t* row, int x, TRGB c) {
     switch (format) {
         case F::pf1g: {
             const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-            if (RGBToGray(c) >= 128) row[x >> 3] |= mask;
-            else row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+            if (RGBToGray(c) >= 128)
+                row[x >> 3] |= mask;
+            else
+                row[x >> 3] &= static_cast<std::uint8_t>(~mask);
             break;
         }
-        case F::pf8g: row[x] = static_cast<std::uint8_t>(RGBToGray(c)); break;
+        case F::pf8g:
+            row[x] = static_cast<std::uint8_t>(RGBToGray(c));
+            break;
         case F::pf16g: {
             const auto v = static_cast<std::uint16_t>(RGBToGray(c) * 257);
             std::memcpy(row + 2 * x, &v, 2);
@@ -55,18 +64,18 @@ void WriteRgb(TPixelFormat format, std::uint8_t* row, int x, TRGB c) {
             row[4 * x + 2] = c.r;
             row[4 * x + 3] = 0;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 bool Readable(F format) {
-    return format == F::pf1g || format == F::pf8p || format == F::pf8g || format == F::pf16g ||
-           format == F::pf24RGB || format == F::pf32RGB;
+    return format == F::pf1g || format == F::pf8p || format == F::pf8g || format == F::pf16g || format == F::pf24RGB ||
+           format == F::pf32RGB;
 }
 // pf8p is not a target: choosing a palette is a writer's job, not a conversion.
 bool Writable(F format) {
-    return format == F::pf1g || format == F::pf8g || format == F::pf16g || format == F::pf24RGB ||
-           format == F::pf32RGB;
+    return format == F::pf1g || format == F::pf8g || format == F::pf16g || format == F::pf24RGB || format == F::pf32RGB;
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace imageops {
 // Numeric values are fixed: the position in this list.
 enum class TPixelFormat : int {
     pfNull,
-    pf1g,     // bilevel, most significant bit leftmost, 1 = white
-    pf8p,     // palette index
-    pf8g,     // 8-bit grey; also every alpha plane
+    pf1g,  // bilevel, most significant bit leftmost, 1 = white
+    pf8p,  // palette index
+    pf8g,  // 8-bit grey; also every alpha plane
     pf16g,
     pf24RGB,  // bytes blue, green, red
     pf32f,

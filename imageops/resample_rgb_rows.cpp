@@ -121,7 +121,8 @@ PackedRgbRows::PackedRgbRows(const ResamplePlan& plan, int sourceWidth) : m_plan
             dense[static_cast<std::size_t>(plan.taps[static_cast<std::size_t>(t)].index - start)] =
                 plan.taps[static_cast<std::size_t>(t)].weight;
         for (int j = 0; j < run; j += 2)
-            m_layout.pairs.push_back(WeightPair16(dense[static_cast<std::size_t>(j)], dense[static_cast<std::size_t>(j) + 1]));
+            m_layout.pairs.push_back(
+                WeightPair16(dense[static_cast<std::size_t>(j)], dense[static_cast<std::size_t>(j) + 1]));
         m_layout.start[d] = start;
     }
     m_layout.first[static_cast<std::size_t>(n)] = static_cast<int>(m_layout.pairs.size());

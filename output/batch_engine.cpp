@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 #include "app/output_name.h"
 #include "filters/chain_applier.h"
 #include "output/format_catalogue.h"
@@ -234,7 +234,7 @@ BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks) {
     if (!std::filesystem::is_directory(job.outputFolder, error))
         throw std::runtime_error("The output folder does not exist");
     // What an earlier run that was killed mid-write left behind.
-    app::RemoveStaleTemporaries(job.outputFolder);
+    base::RemoveStaleTemporaries(job.outputFolder);
     return Run(job, callbacks).Go();
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 #include "output/codecs/codec_registry.h"
 
 namespace output {
@@ -100,7 +100,7 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
     if (!codec || !codec->writer) return Abort("Files " + ExtensionText(path) + " cannot be written");
 
     Progress(0);
-    std::optional<app::AtomicFile> file;
+    std::optional<base::AtomicFile> file;
     try {
         file.emplace(path);
     } catch (const std::system_error& error) {

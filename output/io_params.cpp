@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 
 namespace output {
 namespace {
@@ -82,10 +82,14 @@ Field DoubleField(std::string_view key) {
 std::string Escape(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -99,10 +103,17 @@ std::optional<std::string> Unescape(std::string_view text) {
         }
         if (++i == text.size()) return std::nullopt;
         switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return std::nullopt;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -132,7 +143,7 @@ struct EnumNames<TJpegDctMethod> {
 };
 template <>
 struct EnumNames<TTiffCompression> {
-    static constexpr std::array<std::string_view, 9> kNames{"Uncompressed", "Ccitt1D", "G3Fax1D", "G3Fax2D", "G4Fax",
+    static constexpr std::array<std::string_view, 9> kNames{"Uncompressed", "Ccitt1D", "G3Fax1D",  "G3Fax2D", "G4Fax",
                                                             "Lzw",          "Jpeg",    "PackBits", "Zip"};
 };
 template <>
@@ -294,7 +305,7 @@ void SaveFormatFile(const std::filesystem::path& path, const TIOParams& params) 
     for (const Field& field : Fields()) text += std::string(field.key) + "=" + field.get(params) + "\n";
     text += std::string(kEnd) + "\n";
     errno = 0;
-    if (!app::WriteFileAtomically(path, text)) throw FileIOError(CannotCreateText(path, errno ? errno : EIO));
+    if (!base::WriteFileAtomically(path, text)) throw FileIOError(CannotCreateText(path, errno ? errno : EIO));
 }
 
 }  // namespace output

@@ -15,12 +15,18 @@ void DeleteWrittenFile(const LogRow& row) {
 
 std::string LogRow::StatusText() const {
     switch (status) {
-        case LogStatus::Processing: return "Processing...";
-        case LogStatus::Save: return "Save";
-        case LogStatus::Overwrite: return "Overwrite";
-        case LogStatus::Skip: return "Skip";
-        case LogStatus::FileExistsSkip: return "File Exists, Skip";
-        case LogStatus::Error: return "Error: " + reason;
+        case LogStatus::Processing:
+            return "Processing...";
+        case LogStatus::Save:
+            return "Save";
+        case LogStatus::Overwrite:
+            return "Overwrite";
+        case LogStatus::Skip:
+            return "Skip";
+        case LogStatus::FileExistsSkip:
+            return "File Exists, Skip";
+        case LogStatus::Error:
+            return "Error: " + reason;
     }
     return {};
 }
@@ -53,8 +59,10 @@ void MessageLog::OpenFile(int index, DesktopShell& shell) const {
 }
 
 void MessageLog::OpenFolder(int index, const std::filesystem::path& outputFolder, DesktopShell& shell) const {
-    if (const LogRow* row = RowAt(index)) shell.ShowInFileManager(row->path);
-    else shell.OpenFolder(outputFolder);
+    if (const LogRow* row = RowAt(index))
+        shell.ShowInFileManager(row->path);
+    else
+        shell.OpenFolder(outputFolder);
 }
 
 void MessageLog::DeleteFile(int index) {

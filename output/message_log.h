@@ -12,12 +12,12 @@ enum class LogStatus { Processing, Save, Overwrite, Skip, FileExistsSkip, Error 
 
 // One file of a run: what it was to be written as, from which source, and how it went.
 struct LogRow {
-    std::uint64_t id = 0;            // stable while the row lives, unlike its index
-    std::string outputName;          // first column: the output file's name
-    std::string sourceName;          // second column: the source file's name
-    std::filesystem::path path;      // the full path the run writes the row's file to
+    std::uint64_t id = 0;        // stable while the row lives, unlike its index
+    std::string outputName;      // first column: the output file's name
+    std::string sourceName;      // second column: the source file's name
+    std::filesystem::path path;  // the full path the run writes the row's file to
     LogStatus status = LogStatus::Processing;
-    std::string reason;              // why, for LogStatus::Error
+    std::string reason;  // why, for LogStatus::Error
 
     // The third column: "Processing...", "Save", "Overwrite", "Skip", "File Exists, Skip",
     // or "Error: " followed by the reason.

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 
 namespace app {
 

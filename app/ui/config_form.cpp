@@ -17,10 +17,10 @@
 #include <algorithm>
 
 #include "app/output_name.h"
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 #include "app/run_options.h"
-#include "app/text_convert.h"
-#include "app/ui/prompt.h"
+#include "base/text_convert.h"
+#include "base/ui/prompt.h"
 
 namespace app {
 namespace {
@@ -161,9 +161,15 @@ void TConfigForm::Load() {
     m_comboBox1->setCurrentIndex(options.numberWidthIndex);
     m_edit2->setText(QString::number(options.startNumber));
     switch (options.existingFilePolicy) {
-        case ExistingFilePolicy::Prompt: m_radioButton1->setChecked(true); break;
-        case ExistingFilePolicy::Overwrite: m_radioButton2->setChecked(true); break;
-        case ExistingFilePolicy::Skip: m_radioButton3->setChecked(true); break;
+        case ExistingFilePolicy::Prompt:
+            m_radioButton1->setChecked(true);
+            break;
+        case ExistingFilePolicy::Overwrite:
+            m_radioButton2->setChecked(true);
+            break;
+        case ExistingFilePolicy::Skip:
+            m_radioButton3->setChecked(true);
+            break;
     }
     m_checkBox1->setChecked(options.includeSubfolders);
     Edit1Change();
@@ -186,8 +192,10 @@ void TConfigForm::FormShow() {
 void TConfigForm::keyPressEvent(QKeyEvent* event) { FormKeyPress(event); }
 
 void TConfigForm::FormKeyPress(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) reject();
-    else QDialog::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape)
+        reject();
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void TConfigForm::EnableRenamePanel() {

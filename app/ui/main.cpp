@@ -5,13 +5,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/heap_policy.h"
-#include "app/project_dir.h"
+#include "base/heap_policy.h"
+#include "base/project_dir.h"
 #include "app/startup.h"
 #include "app/ui/application.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 
 namespace {
 
@@ -24,27 +24,27 @@ std::filesystem::path ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::KeepHeapTight();
+    base::KeepHeapTight();
     const std::filesystem::path program = ProgramPath(argv[0]);
     std::vector<std::string> notes;
     try {
         notes = app::InitialiseFolders(program);
-        app::InstallDefaultFilters(app::BundledDataFolder(program), app::ProjectDir().ConfigFolder());
+        app::InstallDefaultFilters(app::BundledDataFolder(program), base::ProjectDir().ConfigFolder());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "photerra: %s\n", error.what());
         return 1;
     }
 
     app::PhoterraApplication application(argc, argv);
-    for (const std::string& note : notes) app::ShowException(nullptr, QString::fromStdString(note));
+    for (const std::string& note : notes) base::ShowException(nullptr, QString::fromStdString(note));
     try {
         app::WindowSet windows;
         app::Windows().Form1->show();
         application.exec();
     } catch (const std::exception& error) {
-        app::ShowException(nullptr, QString::fromStdString(error.what()));
+        base::ShowException(nullptr, QString::fromStdString(error.what()));
     } catch (...) {
-        app::ShowException(nullptr, QString());
+        base::ShowException(nullptr, QString());
     }
     return 0;
 }

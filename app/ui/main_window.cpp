@@ -7,20 +7,20 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "app/ini_file.h"
-#include "app/project_dir.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
 #include "app/ui/about_form.h"
 #include "app/ui/help_menu.h"
-#include "app/ui/prompt.h"
 #include "app/ui/program_windows.h"
+#include "base/ui/prompt.h"
 #include "filters/chain_applier.h"
 #include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
-#include "filters/watermark_preset_sections.h"
 #include "filters/ui/filter_list_panel.h"
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/save_filter_form.h"
 #include "filters/ui/settings_dispatch.h"
+#include "filters/watermark_preset_sections.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "output/batch_engine.h"
 #include "preview/ui/image_file_loader.h"
@@ -51,7 +51,8 @@ struct TForm1::PresetParts {
 };
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), m_textRaster(std::make_unique<filters::QtTextRaster>()),
+    : QMainWindow(parent),
+      m_textRaster(std::make_unique<filters::QtTextRaster>()),
       m_watermark(std::make_unique<filters::WatermarkSettings>(m_textRaster->Families())),
       m_applyChain([this](imageops::TImageView& view) { ApplyFilterChain(view); }) {
     setObjectName("Form1");

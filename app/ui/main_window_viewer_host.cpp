@@ -22,9 +22,7 @@ const imageops::TImageBuffer& MainWindowViewerHost::BeforeImage() const {
     return m_form.PreviewSide().Before().Image();
 }
 
-const imageops::TImageBuffer& MainWindowViewerHost::AfterImage() const {
-    return m_form.PreviewSide().After().Image();
-}
+const imageops::TImageBuffer& MainWindowViewerHost::AfterImage() const { return m_form.PreviewSide().After().Image(); }
 
 void MainWindowViewerHost::RefreshAfterView() { m_form.RefreshAfterView(); }
 

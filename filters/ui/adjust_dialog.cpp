@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/text_convert.h"
-#include "app/ui/prompt.h"
+#include "base/text_convert.h"
+#include "base/ui/prompt.h"
 #include "imageops/image_view.h"
 #include "preview/ui/image_view_widget.h"
 
@@ -132,7 +132,7 @@ int AdjustDialog::Position(int row) const { return TrackBar(row)->value(); }
 
 QString AdjustDialog::PositionText(int row, int position) const {
     if (m_rows.at(static_cast<std::size_t>(row)).shape.decimal)
-        return QString::fromStdString(app::FloatToStr(position * 0.1));
+        return QString::fromStdString(base::FloatToStr(position * 0.1));
     return QString::number(position);
 }
 
@@ -183,10 +183,10 @@ void AdjustDialog::MarkField(QLineEdit* edit, const QString& error) {
 std::optional<int> AdjustDialog::ReadInt(int row) {
     QLineEdit* edit = Edit(row);
     try {
-        const int value = app::StrToInt(edit->text().toStdString());
+        const int value = base::StrToInt(edit->text().toStdString());
         MarkField(edit, {});
         return value;
-    } catch (const app::ConvertError& error) {
+    } catch (const base::ConvertError& error) {
         MarkField(edit, QString::fromStdString(error.what()));
         return std::nullopt;
     }
@@ -195,10 +195,10 @@ std::optional<int> AdjustDialog::ReadInt(int row) {
 std::optional<double> AdjustDialog::ReadFloat(int row) {
     QLineEdit* edit = Edit(row);
     try {
-        const double value = app::StrToFloat(edit->text().toStdString());
+        const double value = base::StrToFloat(edit->text().toStdString());
         MarkField(edit, {});
         return value;
-    } catch (const app::ConvertError& error) {
+    } catch (const base::ConvertError& error) {
         MarkField(edit, QString::fromStdString(error.what()));
         return std::nullopt;
     }
@@ -212,7 +212,7 @@ void AdjustDialog::RunPreview(const std::function<void(imageops::TImageProc&)>& 
     } catch (const std::exception& error) {
         // Only a result over the pixel limit gets here (a rotation of a huge picture); the
         // pane shows the unchanged copy.
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
     after.ImageChanged();
 }

@@ -1,6 +1,6 @@
 #include "filters/ui/blur_form.h"
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "imageops/image_proc.h"
 
 namespace filters {
@@ -12,7 +12,7 @@ TBlurForm::TBlurForm(QWidget* parent) : AdjustDialog(parent, "Blur Settings", "B
 
 void TBlurForm::Open(const imageops::TImageBuffer& before, int blur) {
     LoadReducedPanes(before);
-    SetText(0, QString::fromStdString(app::FloatToStr(blur * 0.1)));
+    SetText(0, QString::fromStdString(base::FloatToStr(blur * 0.1)));
     SetPosition(0, blur);
 }
 

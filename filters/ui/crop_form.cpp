@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 namespace filters {
 
@@ -77,7 +77,7 @@ void TCropForm::Open(const CropValues& values) {
 }
 
 CropValues TCropForm::Values() const {
-    const auto number = [this](int i) { return app::StrToInt(m_edits[i]->text().toStdString()); };
+    const auto number = [this](int i) { return base::StrToInt(m_edits[i]->text().toStdString()); };
     return {number(0), number(1), number(2), number(3), m_comboBox1->currentIndex()};
 }
 

@@ -22,7 +22,7 @@ public:
     explicit TCropForm(QWidget* parent);
     // The fields, the unit, then the unit labels.
     void Open(const CropValues& values);
-    // Every field converted before anything is handed back: throws app::ConvertError
+    // Every field converted before anything is handed back: throws base::ConvertError
     // "'%s' is not a valid integer value" for the first that is not a whole number.
     CropValues Values() const;
 

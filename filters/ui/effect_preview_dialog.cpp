@@ -17,7 +17,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "filters/ui/colour_swatch.h"
 #include "filters/ui/fft_magnitude_view.h"
 #include "imageops/colour.h"
@@ -38,8 +38,8 @@ using imageops::TRGB;
 // The reduced copy the preview works on fits this box.
 constexpr int kPreviewSide = 480;
 constexpr int kCoordinateMax = 32767;
-const app::FileDialogRequest kLoadKernel{"Load filter", "Filter (*.flt)", "flt"};
-const app::FileDialogRequest kSaveKernel{"Save filter", "Filter (*.flt)", "flt"};
+const base::FileDialogRequest kLoadKernel{"Load filter", "Filter (*.flt)", "flt"};
+const base::FileDialogRequest kSaveKernel{"Save filter", "Filter (*.flt)", "flt"};
 
 std::uint8_t& Component(TRGB& colour, int channel) {
     return channel == 0 ? colour.r : channel == 1 ? colour.g : colour.b;
@@ -310,25 +310,25 @@ QWidget* EffectPreviewDialog::BuildUserFilterPage() {
         Changed();
     });
     connect(load, &QPushButton::clicked, this, [this] {
-        const QString path = app::CurrentPrompter().OpenFile(this, kLoadKernel);
+        const QString path = base::CurrentPrompter().OpenFile(this, kLoadKernel);
         if (path.isEmpty()) return;
         try {
             // A file with another header leaves the kernel as it is.
             if (!imageops::LoadKernelFile(path.toStdString(), m_values.userFilter)) return;
         } catch (const std::exception& error) {
-            app::ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
             return;
         }
         ShowParams(m_values);
         Changed();
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = app::CurrentPrompter().SaveFile(this, kSaveKernel);
+        const QString path = base::CurrentPrompter().SaveFile(this, kSaveKernel);
         if (path.isEmpty()) return;
         try {
             imageops::SaveKernelFile(path.toStdString(), m_values.userFilter);
         } catch (const std::exception& error) {
-            app::ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
         }
     });
     return page;
@@ -389,7 +389,7 @@ QWidget* EffectPreviewDialog::BuildBumpMapPage() {
     row->addWidget(light);
     row->addLayout(quantity);
     connect(m_lightColour, &ColourSwatch::Clicked, this, [this] {
-        const std::optional<QColor> chosen = app::CurrentPrompter().ChooseColour(this, m_lightColour->Shown());
+        const std::optional<QColor> chosen = base::CurrentPrompter().ChooseColour(this, m_lightColour->Shown());
         if (!chosen) return;
         m_lightColour->SetColour(imageops::RGBToColor(chosen->red(), chosen->green(), chosen->blue()));
         Changed();

@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/ui/move_buttons.h"
+#include "base/ui/move_buttons.h"
 
 namespace filters {
 
@@ -65,7 +65,7 @@ FilterListPanel::FilterListPanel(QWidget* parent) : QWidget(parent) {
     underList->addWidget(legend);
     auto* arrows = new QHBoxLayout;
     arrows->addStretch();
-    const app::MoveButtons moves = app::AddMoveButtons(arrows, this, "FilterMove");
+    const base::MoveButtons moves = base::AddMoveButtons(arrows, this, "FilterMove");
     auto* column = new QVBoxLayout;
     column->addWidget(caption);
     column->addWidget(m_listView2, 1);

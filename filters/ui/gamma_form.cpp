@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "imageops/image_proc.h"
 
 namespace filters {
@@ -34,7 +34,7 @@ bool TGammaForm::Blue() const { return m_checkBox3->isChecked(); }
 
 void TGammaForm::Open(const imageops::TImageBuffer& before, int gamma, bool red, bool green, bool blue) {
     LoadFullPanes(before);
-    WriteQuietly(0, gamma, QString::fromStdString(app::FloatToStr(gamma * 0.1)));
+    WriteQuietly(0, gamma, QString::fromStdString(base::FloatToStr(gamma * 0.1)));
     const bool states[3] = {red, green, blue};
     QCheckBox* boxes[3] = {m_checkBox1, m_checkBox2, m_checkBox3};
     for (int i = 0; i < 3; ++i) {

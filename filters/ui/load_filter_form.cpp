@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "filters/preset_files.h"
 #include "filters/ui/preset_list_view.h"
 
@@ -77,7 +77,7 @@ void TLoadFilterForm::LoadClick() {
 void TLoadFilterForm::DeleteClick() {
     const std::optional<QString> name = CurrentName();
     if (!name) return;
-    app::Prompter& prompter = app::CurrentPrompter();
+    base::Prompter& prompter = base::CurrentPrompter();
     if (PresetStore::IsDefaultName(name->toStdString())) {
         const std::string_view text = kCannotDeleteDefault;
         prompter.Message(this, QApplication::applicationDisplayName(),
@@ -88,7 +88,7 @@ void TLoadFilterForm::DeleteClick() {
     try {
         m_store.Delete(name->toStdString());
     } catch (const PresetError& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
         return;
     }
     delete m_listView1->selectedItems().front();

@@ -16,8 +16,8 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "app/text_convert.h"
-#include "app/ui/prompt.h"
+#include "base/text_convert.h"
+#include "base/ui/prompt.h"
 #include "filters/text_raster.h"
 #include "filters/ui/colour_swatch.h"
 #include "filters/ui/mark_form_icons.h"
@@ -425,7 +425,7 @@ void TMarkForm::EditChange(std::size_t index) {
     SliderPair& pair = m_pairs[index];
     pair.upDown->FollowText();
     // A text that is not a number inside the range keeps the slider where it was.
-    const std::optional<int> typed = app::TryStrToInt(pair.edit->text().toStdString());
+    const std::optional<int> typed = base::TryStrToInt(pair.edit->text().toStdString());
     MarkField(pair.edit,
               typed ? QString()
                     : QString::fromStdString("'" + pair.edit->text().toStdString() + "' is not a valid integer value"));
@@ -446,21 +446,21 @@ void TMarkForm::EnableBoxClick() {
 }
 
 void TMarkForm::ChooseColour(ColourSwatch* swatch, int WatermarkSettings::*field) {
-    const std::optional<QColor> chosen = app::CurrentPrompter().ChooseColour(this, swatch->Shown());
+    const std::optional<QColor> chosen = base::CurrentPrompter().ChooseColour(this, swatch->Shown());
     if (!chosen) return;
     swatch->SetColour(imageops::RGBToColor(chosen->red(), chosen->green(), chosen->blue()));
     Edited([this, swatch, field] { m_settings.*field = swatch->Colour(); });
 }
 
 void TMarkForm::ToolButton1Click() {
-    app::FontChoice start;
+    base::FontChoice start;
     start.family = QString::fromStdString(m_settings.FontFace());
-    start.pointSize = app::StrToIntDef(m_settings.fontSize, 0);
+    start.pointSize = base::StrToIntDef(m_settings.fontSize, 0);
     start.bold = m_settings.bold;
     start.italic = m_settings.italic;
     start.underline = m_settings.underline;
     start.colour = m_colorSelect->Shown();
-    const std::optional<app::FontChoice> chosen = app::CurrentPrompter().ChooseFont(this, start);
+    const std::optional<base::FontChoice> chosen = base::CurrentPrompter().ChooseFont(this, start);
     if (!chosen) return;
     m_showing = true;
     // The last entry of that name; none found keeps the selection.
@@ -488,12 +488,12 @@ void TMarkForm::ToolButton1Click() {
 }
 
 void TMarkForm::SpeedButton19Click() {
-    const QString path = app::CurrentPrompter().OpenFile(this, {"Open", kPictureFilter, QString()});
+    const QString path = base::CurrentPrompter().OpenFile(this, {"Open", kPictureFilter, QString()});
     if (path.isEmpty()) return;
     m_edit1->setText(path);
     m_settings.imageFileName = path.toStdString();
     if (!m_settings.LoadPicture(path.toStdString()))
-        app::ShowException(
+        base::ShowException(
             this, QStringLiteral("Cannot open file \"%1\". The file is not a picture this program reads.").arg(path));
     SpeedButton10Click();
 }
@@ -503,7 +503,7 @@ void TMarkForm::Button3Click() {
     try {
         m_settings.Reset();
     } catch (const std::exception& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
     ShowSettings();
     SpeedButton10Click();
@@ -581,7 +581,7 @@ void TMarkForm::ShowSettings() {
 void TMarkForm::MarkNumberFields() {
     for (QLineEdit* edit : {m_edit7, m_edit8, m_fontSize, m_edit9}) {
         const std::string text = edit->text().toStdString();
-        MarkField(edit, app::TryStrToInt(text) ? QString()
+        MarkField(edit, base::TryStrToInt(text) ? QString()
                                                : QString::fromStdString("'" + text + "' is not a valid integer value"));
     }
 }
@@ -595,10 +595,10 @@ void TMarkForm::SpeedButton10Click() {
         RenderWatermark(m_settings, SamplePicture(), rendered, m_raster);
         m_image1->setPixmap(QPixmap::fromImage(ToQImage(rendered)));
         m_image1->resize(m_image1->pixmap().size());
-    } catch (const app::ConvertError&) {
+    } catch (const base::ConvertError&) {
         // The field that does not convert is marked; the preview keeps the last mark.
     } catch (const std::exception& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
     // The renderer gives an empty text a blank, as the text field then holds.
     if (m_memo1->toPlainText().toStdString() != m_settings.text) {

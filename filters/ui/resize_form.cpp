@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 namespace filters {
 namespace {
@@ -35,7 +35,7 @@ QIcon SwapIcon() {
 int SizeValue(const QComboBox* box) {
     const QString text = box->currentText();
     if (text == kAuto) return -1;
-    return app::StrToInt(text.toStdString());
+    return base::StrToInt(text.toStdString());
 }
 
 }  // namespace
@@ -131,8 +131,8 @@ void TResizeForm::ComboBox2Change(int index) {
     const QString item = m_comboBox2->itemText(index);
     const qsizetype x = item.indexOf('x');
     if (x < 0) return;
-    const int width = app::StrToIntDef(item.left(x - 1).toStdString(), 0);
-    const int height = app::StrToIntDef(item.mid(x + 2).toStdString(), 0);
+    const int width = base::StrToIntDef(item.left(x - 1).toStdString(), 0);
+    const int height = base::StrToIntDef(item.mid(x + 2).toStdString(), 0);
     m_comboBox3->setCurrentText(QString::number(width));
     m_comboBox4->setCurrentText(QString::number(height));
 }

@@ -20,7 +20,7 @@ public:
     explicit TResizeForm(QWidget* parent);
     void Open(const ResizeValues& values);
     // Both sizes converted before anything is handed back: "Auto" exactly (same case, no
-    // blanks) is -1, anything else must be a whole number, or app::ConvertError
+    // blanks) is -1, anything else must be a whole number, or base::ConvertError
     // "'%s' is not a valid integer value" is thrown.
     ResizeValues Values() const;
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "filters/preset_files.h"
 #include "filters/ui/preset_list_view.h"
 
@@ -74,7 +74,7 @@ void TSaveFilterForm::ListView1Click() {
 }
 
 void TSaveFilterForm::SaveClick() {
-    app::Prompter& prompter = app::CurrentPrompter();
+    base::Prompter& prompter = base::CurrentPrompter();
     PresetStore::SavePlan plan;
     try {
         plan = m_store.PlanSave(m_edit1->text().toStdString());
@@ -91,7 +91,7 @@ void TSaveFilterForm::SaveClick() {
         m_save(plan.filterFile);
     } catch (const std::exception& error) {
         // Nothing was closed: the user can pick another name or fix the folder and retry.
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
         return;
     }
     accept();

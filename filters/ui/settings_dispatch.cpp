@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/text_convert.h"
-#include "app/ui/prompt.h"
+#include "base/text_convert.h"
+#include "base/ui/prompt.h"
 #include "filters/filter_catalogue.h"
 #include "filters/filter_params.h"
 #include "filters/ui/blur_form.h"
@@ -49,8 +49,8 @@ SettingsOutcome RunChecked(const SettingsTargets& t, const Values& start, Store 
     if (form.exec() != QDialog::Accepted) return kNothing;
     try {
         store(form.Values());
-    } catch (const app::ConvertError& error) {
-        app::ShowException(t.owner, QString::fromStdString(error.what()));
+    } catch (const base::ConvertError& error) {
+        base::ShowException(t.owner, QString::fromStdString(error.what()));
         return kNothing;
     }
     return kStored;
@@ -151,7 +151,7 @@ SettingsOutcome OpenFilterSettings(const std::string& caption, const SettingsTar
     if (const std::optional<FilterKind> kind = FindFilter(caption))
         if (const std::optional<SettingsOutcome> outcome = OpenDialogOf(*kind, t)) return *outcome;
     if (SaysNoSettings(caption))
-        app::CurrentPrompter().Message(
+        base::CurrentPrompter().Message(
             t.owner, QApplication::applicationDisplayName(),
             QString::fromUtf8(kNoSettingsMessage.data(), static_cast<qsizetype>(kNoSettingsMessage.size())),
             QMessageBox::NoIcon, QMessageBox::Ok);

@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 namespace filters {
 
@@ -38,7 +38,7 @@ void UpDown::SetPosition(int position) {
 }
 
 void UpDown::FollowText() {
-    const std::optional<int> value = app::TryStrToInt(m_buddy->text().toStdString());
+    const std::optional<int> value = base::TryStrToInt(m_buddy->text().toStdString());
     if (value && *value >= m_minimum && *value <= m_maximum) m_position = *value;
 }
 

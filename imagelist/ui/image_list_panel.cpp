@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/run_options.h"
-#include "app/ui/move_buttons.h"
-#include "app/ui/prompt.h"
+#include "base/ui/move_buttons.h"
+#include "base/ui/prompt.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
 #include "imagelist/ui/image_list_view.h"
@@ -19,7 +19,7 @@
 namespace imagelist {
 namespace {
 
-app::FileDialogRequest ListFileDialog(const QString& title) {
+base::FileDialogRequest ListFileDialog(const QString& title) {
     return {title, QStringLiteral("Marvisto (*.mvsl)"), QStringLiteral("mvsl")};
 }
 
@@ -81,7 +81,7 @@ ImageListPanel::ImageListPanel(QWidget* parent) : QWidget(parent) {
     auto* underList = new QHBoxLayout;
     underList->addWidget(m_label2);
     underList->addStretch();
-    const app::MoveButtons moves = app::AddMoveButtons(underList, this, "ImageMove");
+    const base::MoveButtons moves = base::AddMoveButtons(underList, this, "ImageMove");
     connect(moves.up, &QToolButton::clicked, this, &ImageListPanel::MoveUp);
     connect(moves.down, &QToolButton::clicked, this, &ImageListPanel::MoveDown);
     connect(moves.top, &QToolButton::clicked, this, &ImageListPanel::MoveToTop);
@@ -152,7 +152,7 @@ void ImageListPanel::AddEntries(const std::vector<std::string>& paths) {
 }
 
 void ImageListPanel::AddImage() {
-    const QStringList files = app::CurrentPrompter().OpenImageFiles(window());
+    const QStringList files = base::CurrentPrompter().OpenImageFiles(window());
     if (files.isEmpty()) return;
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(file.toStdString());
@@ -160,7 +160,7 @@ void ImageListPanel::AddImage() {
 }
 
 void ImageListPanel::AddFolder() {
-    const QString folder = app::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
+    const QString folder = base::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
     ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), paths);
@@ -176,7 +176,7 @@ void ImageListPanel::FilesDropped(const QStringList& paths) {
         if (DropAccepts(LowerExtension(file)) && !std::filesystem::is_directory(file, error)) {
             m_images.Append(file);
         } else {
-            app::CurrentPrompter().Message(window(), "Note", "The format is not supported.", QMessageBox::Question,
+            base::CurrentPrompter().Message(window(), "Note", "The format is not supported.", QMessageBox::Question,
                                            QMessageBox::Ok);
         }
     }
@@ -197,7 +197,7 @@ void ImageListPanel::Remove() {
 void ImageListPanel::Clear() {
     if (m_images.Count() == 0) return;
     const QMessageBox::StandardButton answer =
-        app::CurrentPrompter().Message(window(), "Clear the list", "Do you want to clear the list?",
+        base::CurrentPrompter().Message(window(), "Clear the list", "Do you want to clear the list?",
                                        QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return;
     m_images.Clear();
@@ -207,15 +207,15 @@ void ImageListPanel::Clear() {
 }
 
 void ImageListPanel::LoadList() {
-    const QString path = app::CurrentPrompter().OpenFile(window(), ListFileDialog("Load List"));
+    const QString path = base::CurrentPrompter().OpenFile(window(), ListFileDialog("Load List"));
     if (path.isEmpty()) return;
     m_images.Clear();
     try {
         m_images.Replace(LoadListFile(path.toStdString()));
         ShowList();
-    } catch (const app::FileError& error) {
+    } catch (const base::FileError& error) {
         // The list stays empty; its count label must say so too.
-        app::ShowException(window(), QString::fromStdString(error.what()));
+        base::ShowException(window(), QString::fromStdString(error.what()));
     }
     ShowEntries();
     RefreshCountLabel();
@@ -223,12 +223,12 @@ void ImageListPanel::LoadList() {
 }
 
 void ImageListPanel::SaveList() {
-    const QString path = app::CurrentPrompter().SaveFile(window(), ListFileDialog("Save List"));
+    const QString path = base::CurrentPrompter().SaveFile(window(), ListFileDialog("Save List"));
     if (path.isEmpty()) return;
     try {
         SaveListFile(path.toStdString(), m_images.Entries());
-    } catch (const app::FileError& error) {
-        app::ShowException(window(), QString::fromStdString(error.what()));
+    } catch (const base::FileError& error) {
+        base::ShowException(window(), QString::fromStdString(error.what()));
     }
 }
 

@@ -104,8 +104,8 @@ Bytes WriteBmp(const TImageBuffer& source, const BmpWriteOptions& options, const
             const std::uint8_t* indices = paletted.Row(y);
             const int perByte = 8 / depth;
             for (int x = 0; x < width; ++x)
-                out[x / perByte] = static_cast<std::uint8_t>(out[x / perByte] |
-                                                             (indices[x] << (8 - depth * (x % perByte + 1))));
+                out[x / perByte] =
+                    static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
         } else {
             RgbRow(image, y, rgb.data());
             const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
@@ -139,7 +139,7 @@ Bytes WriteBmp(const TImageBuffer& source, const BmpWriteOptions& options, const
     PutU32LE(file, 0);
     if (alphaHeader) {
         for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) PutU32LE(file, mask);
-        PutU32LE(file, 0x73524742);  // 'sRGB'
+        PutU32LE(file, 0x73524742);      // 'sRGB'
         file.insert(file.end(), 48, 0);  // endpoints and gamma, unused for sRGB
     }
     for (const TRGB& c : paletted.palette) {

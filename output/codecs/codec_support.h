@@ -48,7 +48,9 @@ private:
 };
 
 inline bool BitAt(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void SetBitAt(std::uint8_t* row, int x) { row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7))); }
+inline void SetBitAt(std::uint8_t* row, int x) {
+    row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+}
 
 // Row y as packed bits, most significant bit leftmost, 1 = white: the bits of a pf1g image, or
 // a pf24RGB image thresholded at grey 128. out holds (width + 7) / 8 bytes; unused low bits of

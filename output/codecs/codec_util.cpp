@@ -52,8 +52,10 @@ PagePrefetcher::PagePrefetcher(imageops::TImageBuffer& image) {
             if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
     };
     // With one core, populating up front still beats a fault per page.
-    if (imageops::WorkerThreads() < 2) populate();
-    else m_thread = std::thread(populate);
+    if (imageops::WorkerThreads() < 2)
+        populate();
+    else
+        m_thread = std::thread(populate);
 #else
     (void)image;
 #endif

@@ -16,7 +16,15 @@ using imageops::TRGB;
 
 namespace {
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpeg = 4, kPng = 5, kAlphaBitfields = 6 };
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitfields = 3,
+    kJpeg = 4,
+    kPng = 5,
+    kAlphaBitfields = 6
+};
 
 struct DibHeader {
     std::uint32_t size = 0;
@@ -99,13 +107,22 @@ DibHeader ReadHeader(ByteView data, std::size_t headerPos, DibKind kind) {
 
     if (h.planes != 1) throw DecodeError("Invalid bitmap: " + std::to_string(h.planes) + " planes");
     switch (h.bitCount) {
-        case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-        default: throw DecodeError("Unsupported bitmap depth of " + std::to_string(h.bitCount) + " bits");
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            throw DecodeError("Unsupported bitmap depth of " + std::to_string(h.bitCount) + " bits");
     }
     if (h.os2 && h.compression == 3) throw DecodeError("Huffman-coded OS/2 bitmaps are not supported");
     if (h.os2 && h.compression == 4) throw DecodeError("RLE24-coded OS/2 bitmaps are not supported");
     switch (h.compression) {
-        case kRgb: break;
+        case kRgb:
+            break;
         case kRle8:
         case kRle4:
             if (h.bitCount != (h.compression == kRle8 ? 8 : 4))
@@ -123,9 +140,12 @@ DibHeader ReadHeader(ByteView data, std::size_t headerPos, DibKind kind) {
                 h.paletteStart += 4 * count;
             }
             break;
-        case kJpeg: throw DecodeError("Bitmaps holding a JPEG image are not supported");
-        case kPng: throw DecodeError("Bitmaps holding a PNG image are not supported");
-        default: throw DecodeError("Unsupported bitmap compression " + std::to_string(h.compression));
+        case kJpeg:
+            throw DecodeError("Bitmaps holding a JPEG image are not supported");
+        case kPng:
+            throw DecodeError("Bitmaps holding a PNG image are not supported");
+        default:
+            throw DecodeError("Unsupported bitmap compression " + std::to_string(h.compression));
     }
     if (h.compression == kRgb || (h.masks[0] == 0 && h.masks[1] == 0 && h.masks[2] == 0)) {
         if (h.bitCount == 16) h.masks = {0x7C00, 0x03E0, 0x001F, 0};
@@ -162,7 +182,10 @@ public:
     void Decode(const std::uint8_t* in, TRGB* out, std::uint8_t* alpha) const {
         const int width = static_cast<int>(m_h.width);
         switch (m_h.bitCount) {
-            case 1: case 2: case 4: case 8: {
+            case 1:
+            case 2:
+            case 4:
+            case 8: {
                 const int bits = m_h.bitCount;
                 const int perByte = 8 / bits;
                 const unsigned mask = (1u << bits) - 1;
@@ -204,8 +227,7 @@ bool IsBlackAndWhite(const std::vector<TRGB>& palette, bool& inverted) {
 
 // Run-length coded rows; truncated data or runs past the edges are clipped, never an error,
 // so a cut file shows what it holds. Pixels no run reaches keep palette colour 0.
-void DecodeRle(ByteReader& r, const DibHeader& h, const PixelRows& pixels, TImageBuffer& image,
-               RowProgress& progress) {
+void DecodeRle(ByteReader& r, const DibHeader& h, const PixelRows& pixels, TImageBuffer& image, RowProgress& progress) {
     const std::int64_t width = h.width, height = h.height;
     const TRGB background = pixels.Colour(0);
     for (int y = 0; y < image.Height(); ++y)

@@ -29,7 +29,8 @@ std::int64_t GreySample(const std::vector<char>& buffer, std::size_t i, int byte
 }  // namespace
 
 DecodedImage ReadDicom(ByteView file, const ProgressFn& progress) {
-    const auto read = reinterpret_cast<modules::ReadDicomFrameFn>(CodecModuleEntry(modules::kDicomModule, modules::kReadDicomFrame));
+    const auto read =
+        reinterpret_cast<modules::ReadDicomFrameFn>(CodecModuleEntry(modules::kDicomModule, modules::kReadDicomFrame));
     modules::DicomFrame frame;
     std::string error;
     if (!read(file.data(), file.size(), imageops::PixelLimit() * 8, DecodeSizeRefusal, frame, error))
@@ -66,8 +67,10 @@ DecodedImage ReadDicom(ByteView file, const ProgressFn& progress) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(buffer.data());
         for (std::size_t i = 0; i < pixels; ++i) {
             int c0, c1, c2;
-            if (planar) c0 = data[i], c1 = data[pixels + i], c2 = data[2 * pixels + i];
-            else c0 = data[3 * i], c1 = data[3 * i + 1], c2 = data[3 * i + 2];
+            if (planar)
+                c0 = data[i], c1 = data[pixels + i], c2 = data[2 * pixels + i];
+            else
+                c0 = data[3 * i], c1 = data[3 * i + 1], c2 = data[3 * i + 2];
             if (ybr) {
                 const double y = c0, cb = c1 - 128.0, cr = c2 - 128.0;
                 c0 = imageops::ClampByte(imageops::Round(y + 1.402 * cr));

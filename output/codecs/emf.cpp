@@ -1,13 +1,12 @@
-#include "output/codecs/metafile.h"
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+#include "output/codecs/metafile.h"
 
 extern "C" {
 #include <emf2svg.h>
@@ -53,7 +52,8 @@ DecodedImage ReadEmf(ByteView file, const ProgressFn& progress) {
     char* svg = nullptr;
     std::size_t svgLength = 0;
     // libemf2svg only reads the buffer.
-    const int converted = emf2svg(reinterpret_cast<char*>(const_cast<std::uint8_t*>(file.data())), file.size(), &svg, &svgLength, &options);
+    const int converted = emf2svg(reinterpret_cast<char*>(const_cast<std::uint8_t*>(file.data())), file.size(), &svg,
+                                  &svgLength, &options);
     const std::unique_ptr<char, decltype(&std::free)> svgText(svg, &std::free);
     if (!converted || !svg) throw DecodeError("The EMF picture cannot be drawn");
     if (progress) progress(40);

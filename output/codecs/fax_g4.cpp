@@ -25,7 +25,8 @@ struct MemoryFile {
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* file = static_cast<MemoryFile*>(handle);
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size), file->data.size() - std::min(file->position, file->data.size()));
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(size),
+                                                    file->data.size() - std::min(file->position, file->data.size()));
     std::memcpy(buffer, file->data.data() + file->position, count);
     file->position += count;
     return static_cast<tmsize_t>(count);

@@ -20,7 +20,8 @@ using imageops::TRGB;
 // giflib reports errors by return codes; nothing here jumps.
 
 int ReadFunc(GifFileType* gif, GifByteType* bytes, int length) {
-    return static_cast<int>(SourceRead(*static_cast<CByteSource*>(gif->UserData), bytes, static_cast<std::size_t>(length)));
+    return static_cast<int>(
+        SourceRead(*static_cast<CByteSource*>(gif->UserData), bytes, static_cast<std::size_t>(length)));
 }
 
 int WriteFunc(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -112,7 +113,9 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
         for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
             palette[static_cast<std::size_t>(i)] = TRGB{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red};
     } else {  // no colour table at all: a grey ramp rather than a refusal
-        for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = TRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
+        for (int i = 0; i < 256; ++i)
+            palette[static_cast<std::size_t>(i)] =
+                TRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
     }
 
     DecodedImage result;
@@ -125,7 +128,8 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
     if (hasAlpha) {
         TImageBuffer& plane = image.GetAlphaChannel();
         if (!covers) {
-            const TRGB background = gif->SColorMap ? palette[static_cast<std::size_t>(gif->SBackGroundColor & 255)] : TRGB{};
+            const TRGB background =
+                gif->SColorMap ? palette[static_cast<std::size_t>(gif->SBackGroundColor & 255)] : TRGB{};
             for (int y = 0; y < image.Height(); ++y) {
                 std::fill_n(image.RgbLine(y), image.Width(), background);
                 std::fill_n(plane.ScanLine(y), image.Width(), std::uint8_t{0});
@@ -197,15 +201,17 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
         for (std::size_t i = 0; i < clear.size(); ++i)
             if (clear[i]) indexed.indices[i] = static_cast<std::uint8_t>(transparentIndex);
     }
-    const int background = NearestIndex(
-        std::vector<TRGB>(indexed.palette.begin(), indexed.palette.begin() + (anyClear ? transparentIndex : static_cast<int>(indexed.palette.size()))),
-        imageops::ColorToRGB(o.background));
+    const int background =
+        NearestIndex(std::vector<TRGB>(indexed.palette.begin(),
+                                       indexed.palette.begin() +
+                                           (anyClear ? transparentIndex : static_cast<int>(indexed.palette.size()))),
+                     imageops::ColorToRGB(o.background));
 
     std::vector<GifColorType> colours(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < indexed.palette.size(); ++i)
         colours[i] = GifColorType{indexed.palette[i].r, indexed.palette[i].g, indexed.palette[i].b};
-    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(
-        GifMakeMapObject(1 << bits, colours.data()), GifFreeMapObject);
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(1 << bits, colours.data()),
+                                                                   GifFreeMapObject);
     if (!map) throw DecodeError("Not enough memory to write the GIF file");
 
     CByteSink sink;

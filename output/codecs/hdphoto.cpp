@@ -146,7 +146,8 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
     std::vector<std::uint8_t> pixels(stride * ((static_cast<std::size_t>(height) + 15) & ~std::size_t{15}));
     PKRect rect{0, 0, width, height};
     if (progress) progress(10);
-    Check(converter->Copy(converter.get(), &rect, pixels.data(), static_cast<U32>(stride)), "The HD Photo data cannot be decoded");
+    Check(converter->Copy(converter.get(), &rect, pixels.data(), static_cast<U32>(stride)),
+          "The HD Photo data cannot be decoded");
 
     DecodedImage result;
     result.info.bitsPerSample = 8;

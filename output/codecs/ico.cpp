@@ -56,7 +56,8 @@ DecodedImage ReadIconFile(ByteView bytes, IconType expected, const ProgressFn& p
     ByteReader r(bytes);
     const std::uint16_t reserved = r.U16LE();
     const std::uint16_t type = r.U16LE();
-    if (reserved != 0 || type != expected) throw DecodeError(expected == kIcon ? "Not an icon file" : "Not a cursor file");
+    if (reserved != 0 || type != expected)
+        throw DecodeError(expected == kIcon ? "Not an icon file" : "Not a cursor file");
     const int count = r.U16LE();
     if (count == 0) throw DecodeError("The file holds no image");
 

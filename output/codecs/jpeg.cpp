@@ -89,7 +89,8 @@ bool ReadRowsStage(Decoder& d, JSAMPROW* rows, JDIMENSION start, JDIMENSION end)
         if (jpeg_read_scanlines(&d.info, rows + (y - start), end - y) == 0) break;
         y = d.info.output_scanline;
     }
-    const std::size_t rowBytes = std::size_t{d.info.output_width} * static_cast<std::size_t>(d.info.out_color_components);
+    const std::size_t rowBytes =
+        std::size_t{d.info.output_width} * static_cast<std::size_t>(d.info.out_color_components);
     for (; y < end; ++y) std::memset(rows[y - start], 0, rowBytes);
     return true;
 }
@@ -136,19 +137,27 @@ struct Encoder {
 
 J_DCT_METHOD DctOf(TJpegDctMethod method) {
     switch (method) {
-        case TJpegDctMethod::IFAST: return JDCT_IFAST;
-        case TJpegDctMethod::FLOAT: return JDCT_FLOAT;
-        default: return JDCT_ISLOW;
+        case TJpegDctMethod::IFAST:
+            return JDCT_IFAST;
+        case TJpegDctMethod::FLOAT:
+            return JDCT_FLOAT;
+        default:
+            return JDCT_ISLOW;
     }
 }
 
 J_COLOR_SPACE ColourSpaceOf(TJpegColorSpace space) {
     switch (space) {
-        case TJpegColorSpace::RGB: return JCS_RGB;
-        case TJpegColorSpace::GrayScale: return JCS_GRAYSCALE;
-        case TJpegColorSpace::CMYK: return JCS_CMYK;
-        case TJpegColorSpace::YCbCrK: return JCS_YCCK;
-        default: return JCS_YCbCr;
+        case TJpegColorSpace::RGB:
+            return JCS_RGB;
+        case TJpegColorSpace::GrayScale:
+            return JCS_GRAYSCALE;
+        case TJpegColorSpace::CMYK:
+            return JCS_CMYK;
+        case TJpegColorSpace::YCbCrK:
+            return JCS_YCCK;
+        default:
+            return JCS_YCbCr;
     }
 }
 
@@ -244,8 +253,10 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
     const auto store = [&image, width, cmyk, inverted](const std::uint8_t* rows, std::size_t stride, int y, int count) {
         for (int i = 0; i < count; ++i, rows += stride) {
-            if (cmyk) CmykRowToRgb(rows, image.RgbLine(y + i), width, inverted);
-            else std::memcpy(image.ScanLine(y + i), rows, static_cast<std::size_t>(width) * 3);
+            if (cmyk)
+                CmykRowToRgb(rows, image.RgbLine(y + i), width, inverted);
+            else
+                std::memcpy(image.ScanLine(y + i), rows, static_cast<std::size_t>(width) * 3);
         }
     };
     const auto report = [&](int done) {

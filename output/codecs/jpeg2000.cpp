@@ -32,7 +32,8 @@ void ErrorHandler(const char* text, void* user) {
     if (!s->message[0]) {
         std::snprintf(s->message, sizeof s->message, "%s", text);
         // OpenJPEG ends its messages with a line feed.
-        for (char* end = s->message + std::strlen(s->message); end > s->message && (end[-1] == '\n' || end[-1] == '\r');)
+        for (char* end = s->message + std::strlen(s->message);
+             end > s->message && (end[-1] == '\n' || end[-1] == '\r');)
             *--end = '\0';
     }
 }
@@ -99,7 +100,8 @@ public:
     int At(int x, int y) const {
         const auto cx = static_cast<OPJ_UINT32>(static_cast<std::int64_t>(x) * m_c.w / m_width);
         const auto cy = static_cast<OPJ_UINT32>(static_cast<std::int64_t>(y) * m_c.h / m_height);
-        const std::int64_t v = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_c.data[static_cast<std::size_t>(cy) * m_c.w + cx]) + m_offset, 0, m_max);
+        const std::int64_t v = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(m_c.data[static_cast<std::size_t>(cy) * m_c.w + cx]) + m_offset, 0, m_max);
         return static_cast<int>((v * 255 + m_max / 2) / m_max);
     }
 
@@ -187,7 +189,8 @@ DecodedImage Read(ByteView file, OPJ_CODEC_FORMAT format, const ProgressFn& prog
     return result;
 }
 
-Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC_FORMAT format, const ProgressFn& progress) {
+Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC_FORMAT format,
+            const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int w = image.Width(), h = image.Height();
@@ -256,7 +259,8 @@ Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC
     opj_stream_set_write_function(output.get(), WriteFn);
     opj_stream_set_skip_function(output.get(), SkipFn);
     opj_stream_set_seek_function(output.get(), SeekFn);
-    if (!opj_setup_encoder(codec.get(), &settings, picture.get())) Fail(stream, "The JPEG 2000 encoder cannot be set up");
+    if (!opj_setup_encoder(codec.get(), &settings, picture.get()))
+        Fail(stream, "The JPEG 2000 encoder cannot be set up");
     opj_codec_set_threads(codec.get(), imageops::WorkerThreads());
     if (progress) progress(10);
     if (!opj_start_compress(codec.get(), picture.get(), output.get()) || !opj_encode(codec.get(), output.get()) ||

@@ -17,7 +17,9 @@ struct Jpeg2000WriteOptions {
 // Grey, grey+alpha, RGB, RGBA, sYCC and CMYK images of any precision, scaled to 8 bits.
 DecodedImage ReadJp2(ByteView file, const ProgressFn& progress = {});  // .jp2 file format
 DecodedImage ReadJ2k(ByteView file, const ProgressFn& progress = {});  // bare code stream
-Bytes WriteJp2(const imageops::TImageBuffer& image, const Jpeg2000WriteOptions& options, const ProgressFn& progress = {});
-Bytes WriteJ2k(const imageops::TImageBuffer& image, const Jpeg2000WriteOptions& options, const ProgressFn& progress = {});
+Bytes WriteJp2(const imageops::TImageBuffer& image, const Jpeg2000WriteOptions& options,
+               const ProgressFn& progress = {});
+Bytes WriteJ2k(const imageops::TImageBuffer& image, const Jpeg2000WriteOptions& options,
+               const ProgressFn& progress = {});
 
 }  // namespace output::codecs

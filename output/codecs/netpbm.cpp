@@ -86,8 +86,8 @@ DecodedImage ReadNetpbm(ByteView bytes, const ProgressFn& progress) {
     const int samples = kind == 3 || kind == 6 ? 3 : 1;
     const int sampleBytes = maxValue > 255 ? 2 : 1;
     // Every sample needs at least one byte (raw) or one character (plain) before allocating.
-    const std::uint64_t rowBytes = bilevel && raw ? (std::uint64_t{width} + 7) / 8
-                                                  : std::uint64_t{width} * samples * (raw ? sampleBytes : 1);
+    const std::uint64_t rowBytes =
+        bilevel && raw ? (std::uint64_t{width} + 7) / 8 : std::uint64_t{width} * samples * (raw ? sampleBytes : 1);
     if (rowBytes > r.Remaining() / height) throw DecodeError(kTruncatedFile);
 
     DecodedImage result{AllocateImage(width, height, bilevel ? TPixelFormat::pf1g : TPixelFormat::pf24RGB), {}};
@@ -143,8 +143,8 @@ Bytes WriteNetpbm(const TImageBuffer& source, const NetpbmWriteOptions& options,
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
-    const bool bilevel = image.PixelFormat() == TPixelFormat::pf1g ||
-                         (options.bitsPerSample == 1 && options.samplesPerPixel == 1);
+    const bool bilevel =
+        image.PixelFormat() == TPixelFormat::pf1g || (options.bitsPerSample == 1 && options.samplesPerPixel == 1);
     const bool grey = !bilevel && options.bitsPerSample == 8 && options.samplesPerPixel == 1;
     const bool wide = !bilevel && !grey && options.bitsPerSample == 16;
 
@@ -154,7 +154,8 @@ Bytes WriteNetpbm(const TImageBuffer& source, const NetpbmWriteOptions& options,
     header += '\n';
 
     Bytes file;
-    const std::size_t rowBytes = bilevel ? (width + 7) / 8 : static_cast<std::size_t>(width) * (grey ? 1 : (wide ? 6 : 3));
+    const std::size_t rowBytes =
+        bilevel ? (width + 7) / 8 : static_cast<std::size_t>(width) * (grey ? 1 : (wide ? 6 : 3));
     file.reserve(header.size() + rowBytes * height);
     PutText(file, header);
     std::vector<TRGB> rgb(width);

@@ -92,7 +92,8 @@ DecodedImage ReadPcx(ByteView bytes, const ProgressFn& progress) {
     if (needed > (encoding ? available * 32 : available)) throw DecodeError(kTruncatedFile);
 
     std::vector<TRGB> palette(256);
-    for (int i = 0; i < 16; ++i) palette[i] = TRGB{headerPalette[3 * i + 2], headerPalette[3 * i + 1], headerPalette[3 * i]};
+    for (int i = 0; i < 16; ++i)
+        palette[i] = TRGB{headerPalette[3 * i + 2], headerPalette[3 * i + 1], headerPalette[3 * i]};
     if (bits == 8 && planes == 1) {
         const bool endPalette = version >= 5 && bytes.size() >= kHeaderSize + kEndPaletteSize &&
                                 bytes[bytes.size() - kEndPaletteSize] == 0x0C;
@@ -101,7 +102,8 @@ DecodedImage ReadPcx(ByteView bytes, const ProgressFn& progress) {
                 const std::uint8_t* p = &bytes[bytes.size() - 768 + 3 * i];
                 palette[i] = TRGB{p[2], p[1], p[0]};
             } else {
-                palette[i] = TRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
+                palette[i] =
+                    TRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
             }
         }
     }
@@ -165,8 +167,7 @@ Bytes WritePcx(const TImageBuffer& source, const PcxWriteOptions& options, const
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
-    if (width > 65536 || height > 65536)
-        throw DecodeError("PCX files hold at most 65536 × 65536 pixels");
+    if (width > 65536 || height > 65536) throw DecodeError("PCX files hold at most 65536 × 65536 pixels");
     const int depth = RoundDepth(options.bitsPerSample, options.samplesPerPixel, {1, 4, 8, 24});
     const int bits = depth == 8 || depth == 24 ? 8 : 1;
     const int planes = depth == 24 ? 3 : (depth == 4 ? 4 : 1);

@@ -99,16 +99,17 @@ Bytes WritePdf(const TImageBuffer& source, const PdfWriteOptions& options, const
         report(y + 1);
     }
 
-    std::string dictionary = "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-                             std::to_string(height);
+    std::string dictionary =
+        "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height);
     Bytes data;
     if (bilevel) {
         dictionary += " /ColorSpace /DeviceGray /BitsPerComponent 1";
         switch (options.bilevelCompression) {
-            case PdfBilevelCompression::None: data = std::move(samples); break;
+            case PdfBilevelCompression::None:
+                data = std::move(samples);
+                break;
             case PdfBilevelCompression::RunLength:
-                for (int y = 0; y < height; ++y)
-                    PackBits({samples.data() + rowBytes * y, rowBytes}, data);
+                for (int y = 0; y < height; ++y) PackBits({samples.data() + rowBytes * y, rowBytes}, data);
                 data.push_back(128);  // end of data
                 dictionary += " /Filter /RunLengthDecode";
                 break;

@@ -147,11 +147,16 @@ Plan PlanFor(const TImageBuffer& image, const PngWriteOptions& o) {
 int ColourType(Layout layout) {
     switch (layout) {
         case Layout::Bilevel:
-        case Layout::Grey: return PNG_COLOR_TYPE_GRAY;
-        case Layout::GreyAlpha: return PNG_COLOR_TYPE_GRAY_ALPHA;
-        case Layout::Palette: return PNG_COLOR_TYPE_PALETTE;
-        case Layout::Rgb: return PNG_COLOR_TYPE_RGB;
-        case Layout::Rgba: return PNG_COLOR_TYPE_RGB_ALPHA;
+        case Layout::Grey:
+            return PNG_COLOR_TYPE_GRAY;
+        case Layout::GreyAlpha:
+            return PNG_COLOR_TYPE_GRAY_ALPHA;
+        case Layout::Palette:
+            return PNG_COLOR_TYPE_PALETTE;
+        case Layout::Rgb:
+            return PNG_COLOR_TYPE_RGB;
+        case Layout::Rgba:
+            return PNG_COLOR_TYPE_RGB_ALPHA;
     }
     return PNG_COLOR_TYPE_RGB;
 }
@@ -239,8 +244,7 @@ public:
         };
         switch (m_plan.layout) {
             case Layout::Bilevel:
-                if (m_image.PixelFormat() == TPixelFormat::pf1g)
-                    return const_cast<std::uint8_t*>(m_image.ScanLine(y));
+                if (m_image.PixelFormat() == TPixelFormat::pf1g) return const_cast<std::uint8_t*>(m_image.ScanLine(y));
                 std::memset(out, 0, static_cast<std::size_t>((width + 7) / 8));
                 for (int x = 0; x < width; ++x)
                     if (imageops::RGBToGray(m_image.RgbLine(y)[x]) >= 128)
@@ -253,8 +257,8 @@ public:
                 std::memset(out, 0, static_cast<std::size_t>((width * depth + 7) / 8));
                 const int perByte = 8 / depth;
                 for (int x = 0; x < width; ++x)
-                    out[x / perByte] = static_cast<std::uint8_t>(
-                        out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
+                    out[x / perByte] =
+                        static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
                 return out;
             }
             case Layout::Rgb:
@@ -271,7 +275,8 @@ public:
                         put(c.g);
                         put(c.r);
                     }
-                    if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba) put(alpha ? alpha[x] : 255);
+                    if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba)
+                        put(alpha ? alpha[x] : 255);
                 }
                 return out;
         }
@@ -293,9 +298,12 @@ private:
 
 int FilterOf(TPngFilter filter) {
     switch (filter) {
-        case TPngFilter::Sub: return PNG_FILTER_SUB;
-        case TPngFilter::Paeth: return PNG_FILTER_PAETH;
-        default: return PNG_FILTER_NONE;
+        case TPngFilter::Sub:
+            return PNG_FILTER_SUB;
+        case TPngFilter::Paeth:
+            return PNG_FILTER_PAETH;
+        default:
+            return PNG_FILTER_NONE;
     }
 }
 
@@ -345,7 +353,8 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
         if (!ReadImageStage(s, rows.data())) Fail(s, "The PNG data cannot be decoded");
         if (h.alpha)
             for (int y = 0; y < height; ++y)
-                SplitBgra(rows[static_cast<std::size_t>(y)], image.RgbLine(y), image.GetAlphaChannel().ScanLine(y), width);
+                SplitBgra(rows[static_cast<std::size_t>(y)], image.RgbLine(y), image.GetAlphaChannel().ScanLine(y),
+                          width);
         if (progress) progress(100);
     } else {
         std::vector<std::uint8_t> chunk(h.alpha ? h.rowBytes * kRowsPerChunk : 0);
@@ -411,7 +420,10 @@ Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const
     const RowMaker maker(image, plan, indexed);
     const int width = image.Width();
     const int height = image.Height();
-    const int samples = plan.layout == Layout::Rgba ? 4 : plan.layout == Layout::Rgb ? 3 : plan.layout == Layout::GreyAlpha ? 2 : 1;
+    const int samples = plan.layout == Layout::Rgba        ? 4
+                        : plan.layout == Layout::Rgb       ? 3
+                        : plan.layout == Layout::GreyAlpha ? 2
+                                                           : 1;
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * samples * plan.bitDepth + 7) / 8;
     if (options.interlaced) {
         std::vector<std::uint8_t> whole(rowBytes * static_cast<std::size_t>(height));

@@ -39,7 +39,8 @@ Bytes WritePostScript(const TImageBuffer& source, const PostScriptWriteOptions& 
     header += "/line " + std::to_string(rowBytes) + " string def\n";
     // The matrix maps the unit square to the samples with the first row at the top.
     const std::string matrix = " [" + w + " 0 0 -" + h + " 0 " + h + "] {currentfile line readhexstring pop}";
-    header += bilevel ? w + " " + h + " 1" + matrix + " image\n" : w + " " + h + " 8" + matrix + " false 3 colorimage\n";
+    header +=
+        bilevel ? w + " " + h + " 1" + matrix + " image\n" : w + " " + h + " 8" + matrix + " false 3 colorimage\n";
 
     Bytes file;
     file.reserve(header.size() + rowBytes * height * 2 + rowBytes * height / 39 + 64);

@@ -21,9 +21,12 @@ constexpr int kMaxSide = 30000;
 
 int ColourChannels(int mode) {
     switch (mode) {
-        case kRgb: return 3;
-        case kCmyk: return 4;
-        default: return 1;
+        case kRgb:
+            return 3;
+        case kCmyk:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -115,14 +118,17 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
             if (depth == 8)
                 std::copy_n(raw.begin(), w, plane);
             else
-                for (int x = 0; x < w; ++x) plane[x] = static_cast<std::uint8_t>(((raw[2 * x] << 8 | raw[2 * x + 1]) * 255 + 32767) / 65535);
+                for (int x = 0; x < w; ++x)
+                    plane[x] = static_cast<std::uint8_t>(((raw[2 * x] << 8 | raw[2 * x + 1]) * 255 + 32767) / 65535);
         }
         if (!bilevel) {
             TRGB* out = image.RgbLine(y);
             const std::uint8_t* p0 = planes.data();
             for (int x = 0; x < w; ++x) {
                 switch (mode) {
-                    case kRgb: out[x] = TRGB{p0[x + 2 * w], p0[x + w], p0[x]}; break;
+                    case kRgb:
+                        out[x] = TRGB{p0[x + 2 * w], p0[x + w], p0[x]};
+                        break;
                     case kCmyk: {
                         // Stored inverted: 255 = no ink.
                         const int k = p0[x + 3 * w];
@@ -136,7 +142,8 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
                         out[x] = TRGB{colourData[512 + i], colourData[256 + i], colourData[i]};
                         break;
                     }
-                    default: out[x] = TRGB{p0[x], p0[x], p0[x]};
+                    default:
+                        out[x] = TRGB{p0[x], p0[x], p0[x]};
                 }
             }
             if (alpha) std::copy_n(p0 + static_cast<std::size_t>(colourChannels) * w, w, alpha->ScanLine(y));

@@ -30,8 +30,10 @@ Colour ColourOf(const std::uint8_t* p, int bytes) {
             return {TRGB{Expand5(v & 31), Expand5((v >> 5) & 31), Expand5((v >> 10) & 31)},
                     static_cast<std::uint8_t>(v & 0x8000 ? 255 : 0)};
         }
-        case 3: return {TRGB{p[0], p[1], p[2]}, 255};
-        default: return {TRGB{p[0], p[1], p[2]}, p[3]};
+        case 3:
+            return {TRGB{p[0], p[1], p[2]}, 255};
+        default:
+            return {TRGB{p[0], p[1], p[2]}, p[3]};
     }
 }
 
@@ -101,7 +103,8 @@ DecodedImage ReadTga(ByteView bytes, const ProgressFn& progress) {
     const bool mapped = base == 1, grey = base == 3;
     if (mapped && mapType != 1) throw DecodeError("A colour-mapped TGA file has no colour map");
     const bool depthOk = mapped ? (depth == 8 || depth == 16)
-                                : grey ? (depth == 8 || depth == 16) : (depth == 15 || depth == 16 || depth == 24 || depth == 32);
+                         : grey ? (depth == 8 || depth == 16)
+                                : (depth == 15 || depth == 16 || depth == 24 || depth == 32);
     if (!depthOk) throw DecodeError("Unsupported TGA depth of " + std::to_string(depth) + " bits");
 
     std::vector<Colour> map;
@@ -112,7 +115,8 @@ DecodedImage ReadTga(ByteView bytes, const ProgressFn& progress) {
         ByteView stored = r.Take(static_cast<std::size_t>(mapLength) * entryBytes);
         if (mapped) {
             map.resize(mapLength);
-            for (int i = 0; i < mapLength; ++i) map[i] = ColourOf(&stored[static_cast<std::size_t>(i) * entryBytes], entryBytes);
+            for (int i = 0; i < mapLength; ++i)
+                map[i] = ColourOf(&stored[static_cast<std::size_t>(i) * entryBytes], entryBytes);
             if (mapEntryBits == 15)
                 for (Colour& c : map) c.alpha = 255;
         }
@@ -129,7 +133,8 @@ DecodedImage ReadTga(ByteView bytes, const ProgressFn& progress) {
 
     const bool alphaBits = (descriptor & 15) != 0;
     const bool hasAlpha = (!mapped && !grey && (depth == 32 || (depth == 16 && alphaBits))) ||
-                          (mapped && (mapEntryBits == 32 || (mapEntryBits == 16 && alphaBits))) || (grey && depth == 16);
+                          (mapped && (mapEntryBits == 32 || (mapEntryBits == 16 && alphaBits))) ||
+                          (grey && depth == 16);
     DecodedImage result{AllocateImage(width, height, TPixelFormat::pf24RGB), {}};
     TImageBuffer& image = result.image;
     result.info.bitsPerSample = depth == 15 || depth == 16 ? (grey ? 8 : 5) : 8;
@@ -197,7 +202,8 @@ void PutExtensionArea(Bytes& file, const TgaWriteOptions& options, bool alpha) {
     PutFixedText(file, "", 41);  // author
     for (int line = 0; line < 4; ++line) {
         const std::size_t from = static_cast<std::size_t>(line) * 80;
-        PutFixedText(file, from < options.descriptor.size() ? std::string_view(options.descriptor).substr(from, 80) : "", 81);
+        PutFixedText(file,
+                     from < options.descriptor.size() ? std::string_view(options.descriptor).substr(from, 80) : "", 81);
     }
     file.insert(file.end(), 12, 0);  // date and time: unknown
     PutFixedText(file, "", 41);      // job

@@ -18,8 +18,8 @@ struct TgaWriteOptions {
     int bitsPerSample = 8;
     int samplesPerPixel = 3;
     bool rle = true;
-    std::string imageName;          // the image ID field, cut to 255 bytes
-    std::string descriptor;         // the extension area's comment lines, 4 × 80 characters at most
+    std::string imageName;                            // the image ID field, cut to 255 bytes
+    std::string descriptor;                           // the extension area's comment lines, 4 × 80 characters at most
     imageops::TColor background = imageops::clBlack;  // the extension area's key colour
 };
 

@@ -88,8 +88,8 @@ std::unique_ptr<TIFF, TiffClose> Open(TiffStream& stream, const char* mode) {
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, ErrorHandler, &stream);
     TIFFOpenOptionsSetWarningHandlerExtR(options, WarningHandler, &stream);
-    TIFF* tif = TIFFClientOpenExt("image", mode, &stream, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
-                                  MapProc, UnmapProc, options);
+    TIFF* tif = TIFFClientOpenExt("image", mode, &stream, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                  UnmapProc, options);
     TIFFOpenOptionsFree(options);
     return std::unique_ptr<TIFF, TiffClose>(tif);
 }
@@ -160,7 +160,9 @@ TRGB LabToRgb(const std::uint8_t* lab) {
     const double a = static_cast<std::int8_t>(lab[1]);
     const double b = static_cast<std::int8_t>(lab[2]);
     const double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
-    const auto finv = [](double t) { return t * t * t > 216.0 / 24389.0 ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0; };
+    const auto finv = [](double t) {
+        return t * t * t > 216.0 / 24389.0 ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0;
+    };
     const double x = finv(fx) * 0.95047, y = finv(fy), z = finv(fz) * 1.08883;
     const auto encode = [](double v) {
         v = std::clamp(v, 0.0, 1.0);
@@ -217,7 +219,8 @@ void ReadAnyLayout(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer& i
         std::uint8_t* alpha = hasAlpha ? image.GetAlphaChannel().ScanLine(static_cast<int>(y)) : nullptr;
         for (std::uint32_t x = 0; x < p.width; ++x) {
             const int a = static_cast<int>(TIFFGetA(in[x]));
-            int r = static_cast<int>(TIFFGetR(in[x])), g = static_cast<int>(TIFFGetG(in[x])), b = static_cast<int>(TIFFGetB(in[x]));
+            int r = static_cast<int>(TIFFGetR(in[x])), g = static_cast<int>(TIFFGetG(in[x])),
+                b = static_cast<int>(TIFFGetB(in[x]));
             if (alpha) {
                 r = Unpremultiply(r, a);
                 g = Unpremultiply(g, a);
@@ -248,15 +251,23 @@ bool IsFax(TTiffCompression c) {
 
 std::uint16_t CompressionTag(TTiffCompression c) {
     switch (c) {
-        case TTiffCompression::Ccitt1D: return COMPRESSION_CCITTRLE;
+        case TTiffCompression::Ccitt1D:
+            return COMPRESSION_CCITTRLE;
         case TTiffCompression::G3Fax1D:
-        case TTiffCompression::G3Fax2D: return COMPRESSION_CCITTFAX3;
-        case TTiffCompression::G4Fax: return COMPRESSION_CCITTFAX4;
-        case TTiffCompression::Lzw: return COMPRESSION_LZW;
-        case TTiffCompression::Jpeg: return COMPRESSION_JPEG;
-        case TTiffCompression::PackBits: return COMPRESSION_PACKBITS;
-        case TTiffCompression::Zip: return COMPRESSION_ADOBE_DEFLATE;
-        default: return COMPRESSION_NONE;
+        case TTiffCompression::G3Fax2D:
+            return COMPRESSION_CCITTFAX3;
+        case TTiffCompression::G4Fax:
+            return COMPRESSION_CCITTFAX4;
+        case TTiffCompression::Lzw:
+            return COMPRESSION_LZW;
+        case TTiffCompression::Jpeg:
+            return COMPRESSION_JPEG;
+        case TTiffCompression::PackBits:
+            return COMPRESSION_PACKBITS;
+        case TTiffCompression::Zip:
+            return COMPRESSION_ADOBE_DEFLATE;
+        default:
+            return COMPRESSION_NONE;
     }
 }
 
@@ -270,8 +281,11 @@ Plan PlanFor(const TImageBuffer& image, const TiffWriteOptions& o) {
 
     if (IsFax(o.compression) || (!jpeg && o.samplesPerPixel < 3 && o.bitsPerSample <= 1)) {
         // Fax readers expect 0 = white unless told otherwise.
-        const bool whiteIsZero = o.photometric == P::WHITEISZERO || (IsFax(o.compression) && o.photometric != P::BLACKISZERO);
-        return {Layout::Bilevel, 1, false, static_cast<std::uint16_t>(whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK), plan.compression};
+        const bool whiteIsZero =
+            o.photometric == P::WHITEISZERO || (IsFax(o.compression) && o.photometric != P::BLACKISZERO);
+        return {Layout::Bilevel, 1, false,
+                static_cast<std::uint16_t>(whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK),
+                plan.compression};
     }
     const bool sixteen = o.bitsPerSample > 8 && !jpeg;
     if (o.samplesPerPixel < 3 || greyAsked) {
@@ -284,23 +298,29 @@ Plan PlanFor(const TImageBuffer& image, const TiffWriteOptions& o) {
         case P::RGBPALETTE:
             if (!jpeg) return {Layout::Palette, 8, false, PHOTOMETRIC_PALETTE, plan.compression};
             break;
-        case P::CMYK: return {Layout::Cmyk, 8, false, PHOTOMETRIC_SEPARATED, plan.compression};
+        case P::CMYK:
+            return {Layout::Cmyk, 8, false, PHOTOMETRIC_SEPARATED, plan.compression};
         case P::CIELAB:
             if (!jpeg) return {Layout::Lab, 8, false, PHOTOMETRIC_CIELAB, plan.compression};
             break;
-        default: break;
+        default:
+            break;
     }
-    return {Layout::Rgb, sixteen ? 16 : 8, transparent && !jpeg, static_cast<std::uint16_t>(jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB),
-            plan.compression};
+    return {Layout::Rgb, sixteen ? 16 : 8, transparent && !jpeg,
+            static_cast<std::uint16_t>(jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB), plan.compression};
 }
 
 int Samples(const Plan& plan) {
     switch (plan.layout) {
         case Layout::Rgb:
-        case Layout::Lab: return 3 + plan.alpha;
-        case Layout::Cmyk: return 4;
-        case Layout::Grey: return 1 + plan.alpha;
-        default: return 1;
+        case Layout::Lab:
+            return 3 + plan.alpha;
+        case Layout::Cmyk:
+            return 4;
+        case Layout::Grey:
+            return 1 + plan.alpha;
+        default:
+            return 1;
     }
 }
 
@@ -345,7 +365,8 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
             } else {
                 std::memset(out, invert ? 0xFF : 0, bytes);
                 for (int x = 0; x < width; ++x)
-                    if (imageops::RGBToGray(image.RgbLine(y)[x]) >= 128) out[x >> 3] ^= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    if (imageops::RGBToGray(image.RgbLine(y)[x]) >= 128)
+                        out[x >> 3] ^= static_cast<std::uint8_t>(0x80 >> (x & 7));
             }
             return;
         }
@@ -359,10 +380,12 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
             std::memset(out, 0, (static_cast<std::size_t>(width) * depth + 7) / 8);
             const int perByte = 8 / depth;
             for (int x = 0; x < width; ++x)
-                out[x / perByte] = static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
+                out[x / perByte] =
+                    static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
             return;
         }
-        default: break;
+        default:
+            break;
     }
     const bool sixteen = plan.bits == 16;
     std::uint8_t* o = out;
@@ -385,7 +408,9 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
             }
             case Layout::Cmyk: {
                 const int k = 255 - std::max({c.r, c.g, c.b});
-                const auto ink = [k](int v) { return k == 255 ? 0 : ((255 - v - k) * 255 + (255 - k) / 2) / (255 - k); };
+                const auto ink = [k](int v) {
+                    return k == 255 ? 0 : ((255 - v - k) * 255 + (255 - k) / 2) / (255 - k);
+                };
                 put(ink(c.r));
                 put(ink(c.g));
                 put(ink(c.b));

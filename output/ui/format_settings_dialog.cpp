@@ -29,15 +29,24 @@ struct PageInfo {
 
 PageInfo InfoOf(SettingsPage page) {
     switch (page) {
-        case SettingsPage::fpJPEG: return {"JPEG", "jpg"};
-        case SettingsPage::fpBMP: return {"BMP", "bmp"};
-        case SettingsPage::fpPNG: return {"PNG", "png"};
-        case SettingsPage::fpGIF: return {"GIF", "gif"};
-        case SettingsPage::fpTIFF: return {"TIFF", "tif"};
-        case SettingsPage::fpPCX: return {"PCX", "pcx"};
-        case SettingsPage::fpTGA: return {"TGA", "tga"};
-        case SettingsPage::fpJ2000: return {"JPEG2000", "jp2"};
-        case SettingsPage::None: break;
+        case SettingsPage::fpJPEG:
+            return {"JPEG", "jpg"};
+        case SettingsPage::fpBMP:
+            return {"BMP", "bmp"};
+        case SettingsPage::fpPNG:
+            return {"PNG", "png"};
+        case SettingsPage::fpGIF:
+            return {"GIF", "gif"};
+        case SettingsPage::fpTIFF:
+            return {"TIFF", "tif"};
+        case SettingsPage::fpPCX:
+            return {"PCX", "pcx"};
+        case SettingsPage::fpTGA:
+            return {"TGA", "tga"};
+        case SettingsPage::fpJ2000:
+            return {"JPEG2000", "jp2"};
+        case SettingsPage::None:
+            break;
     }
     return {"", ""};
 }
@@ -97,29 +106,38 @@ TFormatSettingsDialog::TFormatSettingsDialog(SettingsPage page, const TIOParams&
     new QFormLayout(pageBox);
     using C = Colours;
     switch (page) {
-        case SettingsPage::fpJPEG: BuildQualityPage("Quality:", params.JPEG_QUALITY, 100); break;
+        case SettingsPage::fpJPEG:
+            BuildQualityPage("Quality:", params.JPEG_QUALITY, 100);
+            break;
         case SettingsPage::fpBMP:
             BuildCompressionBox({"UNCOMPRESSED", "RLE"}, static_cast<int>(params.BMP_COMPRESSION));
             BuildColoursBox({C{"B/W", 1, 1}, C{"16", 4, 1}, C{"256", 8, 1}, C{"16M", 8, 3}, C{"16M (32bit)", 8, 4}});
             break;
-        case SettingsPage::fpPNG: BuildColoursBox({C{"B/W", 1, 1}, C{"256", 8, 1}, C{"16M", 8, 3}}); break;
+        case SettingsPage::fpPNG:
+            BuildColoursBox({C{"B/W", 1, 1}, C{"256", 8, 1}, C{"16M", 8, 3}});
+            break;
         case SettingsPage::fpGIF:
             BuildColoursBox({C{"B/W", 1, 1}, C{"4", 2, 1}, C{"8", 3, 1}, C{"16", 4, 1}, C{"32", 5, 1}, C{"64", 6, 1},
                              C{"128", 7, 1}, C{"256", 8, 1}});
             break;
         case SettingsPage::fpTIFF:
-            BuildCompressionBox({"Uncompressed", "CCITT 1D", "G3 Fax 1D", "G3 Fax 2D", "G4 Fax", "LZW", "JPEG",
-                                 "PackBits", "ZIP"},
-                                static_cast<int>(params.TIFF_COMPRESSION));
+            BuildCompressionBox(
+                {"Uncompressed", "CCITT 1D", "G3 Fax 1D", "G3 Fax 2D", "G4 Fax", "LZW", "JPEG", "PackBits", "ZIP"},
+                static_cast<int>(params.TIFF_COMPRESSION));
             BuildColoursBox({C{"2", 1, 1}, C{"16", 4, 1}, C{"256", 8, 1}, C{"16777216", 8, 3}});
             break;
         case SettingsPage::fpPCX:
             BuildCompressionBox({"UNCOMPRESSED", "RLE"}, static_cast<int>(params.PCX_COMPRESSION));
             BuildColoursBox({C{"B/W", 1, 1}, C{"16", 4, 1}, C{"256", 8, 1}, C{"16M", 8, 3}});
             break;
-        case SettingsPage::fpTGA: BuildColoursBox({C{"B/W", 1, 1}, C{"256", 8, 1}, C{"16M", 8, 3}}); break;
-        case SettingsPage::fpJ2000: BuildQualityPage("Rate:", RateShown(params.J2000_RATE), 1000); break;
-        case SettingsPage::None: break;
+        case SettingsPage::fpTGA:
+            BuildColoursBox({C{"B/W", 1, 1}, C{"256", 8, 1}, C{"16M", 8, 3}});
+            break;
+        case SettingsPage::fpJ2000:
+            BuildQualityPage("Rate:", RateShown(params.J2000_RATE), 1000);
+            break;
+        case SettingsPage::None:
+            break;
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -192,8 +210,10 @@ void TFormatSettingsDialog::CompressionChange(int index) {
     if (m_page != SettingsPage::fpTIFF || !m_colours) return;
     // Fax codings hold bilevel images only; JPEG holds true colour.
     const auto compression = static_cast<TTiffCompression>(index);
-    if (IsFax(compression)) m_colours->setCurrentText("2");
-    else if (compression == TTiffCompression::Jpeg) m_colours->setCurrentText("16777216");
+    if (IsFax(compression))
+        m_colours->setCurrentText("2");
+    else if (compression == TTiffCompression::Jpeg)
+        m_colours->setCurrentText("16777216");
 }
 
 TIOParams TFormatSettingsDialog::Values() const {
@@ -205,12 +225,23 @@ TIOParams TFormatSettingsDialog::Values() const {
     }
     const int compression = m_compression ? m_compression->currentIndex() : 0;
     switch (m_page) {
-        case SettingsPage::fpJPEG: params.JPEG_QUALITY = m_trackBar->value(); break;
-        case SettingsPage::fpBMP: params.BMP_COMPRESSION = static_cast<TRunLength>(compression); break;
-        case SettingsPage::fpTIFF: params.TIFF_COMPRESSION = static_cast<TTiffCompression>(compression); break;
-        case SettingsPage::fpPCX: params.PCX_COMPRESSION = static_cast<TRunLength>(compression); break;
-        case SettingsPage::fpJ2000: params.J2000_RATE = m_trackBar->value() / 1000.0; break;
-        default: break;
+        case SettingsPage::fpJPEG:
+            params.JPEG_QUALITY = m_trackBar->value();
+            break;
+        case SettingsPage::fpBMP:
+            params.BMP_COMPRESSION = static_cast<TRunLength>(compression);
+            break;
+        case SettingsPage::fpTIFF:
+            params.TIFF_COMPRESSION = static_cast<TTiffCompression>(compression);
+            break;
+        case SettingsPage::fpPCX:
+            params.PCX_COMPRESSION = static_cast<TRunLength>(compression);
+            break;
+        case SettingsPage::fpJ2000:
+            params.J2000_RATE = m_trackBar->value() / 1000.0;
+            break;
+        default:
+            break;
     }
     return params;
 }

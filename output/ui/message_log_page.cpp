@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "output/ui/desktop_shell.h"
 
 namespace output {
@@ -117,7 +117,9 @@ int MessageLogPage::SelectedRow() const {
 
 void MessageLogPage::SetDesktopShell(DesktopShell* shell) { m_shell = shell ? shell : m_realShell.get(); }
 
-void MessageLogPage::OpenFolder(const std::filesystem::path& folder) { m_log.OpenFolder(SelectedRow(), folder, *m_shell); }
+void MessageLogPage::OpenFolder(const std::filesystem::path& folder) {
+    m_log.OpenFolder(SelectedRow(), folder, *m_shell);
+}
 
 void MessageLogPage::SpeedButton2Click() { m_log.OpenFile(SelectedRow(), *m_shell); }
 
@@ -139,7 +141,7 @@ void MessageLogPage::SpeedButton4Click() {
 
 void MessageLogPage::SpeedButton5Click() {
     if (m_log.Empty()) return;
-    if (app::CurrentPrompter().Message(window(), QString::fromUtf8(kDeleteAllTitle.data(), kDeleteAllTitle.size()),
+    if (base::CurrentPrompter().Message(window(), QString::fromUtf8(kDeleteAllTitle.data(), kDeleteAllTitle.size()),
                                        QString::fromUtf8(kDeleteAllQuestion.data(), kDeleteAllQuestion.size()),
                                        QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;

@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/ini_file.h"
-#include "app/project_dir.h"
-#include "app/special_folders.h"
-#include "app/text_convert.h"
-#include "app/ui/prompt.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
+#include "base/special_folders.h"
+#include "base/text_convert.h"
+#include "base/ui/prompt.h"
 #include "output/format_catalogue.h"
 #include "output/ui/format_settings_dialog.h"
 #include "output/ui/message_log_page.h"
@@ -29,8 +29,8 @@
 namespace output {
 namespace {
 
-std::filesystem::path ConfigIni() { return app::ProjectDir().ConfigFolder() + "Config.ini"; }
-std::filesystem::path FormatDat() { return app::ProjectDir().ConfigFolder() + "Format.dat"; }
+std::filesystem::path ConfigIni() { return base::ProjectDir().ConfigFolder() + "Config.ini"; }
+std::filesystem::path FormatDat() { return base::ProjectDir().ConfigFolder() + "Format.dat"; }
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -189,11 +189,11 @@ void TOutputForm::FormCreate() {
         try {
             run();
         } catch (const std::exception& error) {
-            app::ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
         }
     };
     step([this] { SetupOutputFolder(); });
-    step([this] { SelectRow(app::StrToInt(app::IniFile(ConfigIni()).ReadString("Config", "Format", "0"))); });
+    step([this] { SelectRow(base::StrToInt(base::IniFile(ConfigIni()).ReadString("Config", "Format", "0"))); });
     step([this] {
         // The first start has no settings yet: the defaults hold, with nothing to report.
         std::error_code error;
@@ -205,11 +205,11 @@ void TOutputForm::FormCreate() {
 }
 
 void TOutputForm::SetupOutputFolder() {
-    const std::string stored = app::IniFile(ConfigIni()).ReadString("Config", "ImageDir", "0");
+    const std::string stored = base::IniFile(ConfigIni()).ReadString("Config", "ImageDir", "0");
     std::error_code error;
     if (!std::filesystem::is_directory(stored, error))
-        app::ProjectDir().SetOutputFolder(app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra");
-    m_edit1->setText(QString::fromStdString(app::ProjectDir().OutputFolder()));
+        base::ProjectDir().SetOutputFolder(base::SpecialFolderPath(base::SpecialFolder::Personal) + "/Kelvane/Photerra");
+    m_edit1->setText(QString::fromStdString(base::ProjectDir().OutputFolder()));
 }
 
 void TOutputForm::SelectRow(int row) {
@@ -252,7 +252,7 @@ void TOutputForm::FormClose() {
         try {
             write();
         } catch (const std::exception& error) {
-            app::ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
         }
     };
     save([this] { StoreFormatRow(false); });
@@ -263,8 +263,8 @@ void TOutputForm::FormClose() {
 
 void TOutputForm::StoreFormatRow(bool withFolder) {
     std::vector<std::pair<std::string, std::string>> keys{{"Format", std::to_string(SelectedRow())}};
-    if (withFolder) keys.emplace_back("ImageDir", app::ProjectDir().OutputFolder());
-    app::IniFile(ConfigIni()).WriteStrings("Config", keys);
+    if (withFolder) keys.emplace_back("ImageDir", base::ProjectDir().OutputFolder());
+    base::IniFile(ConfigIni()).WriteStrings("Config", keys);
 }
 
 void TOutputForm::SpeedButton1Click() {
@@ -278,16 +278,16 @@ void TOutputForm::SpeedButton1Click() {
 }
 
 void TOutputForm::SpeedButton13Click() {
-    const QString chosen = app::CurrentPrompter().ChooseFolderFrom(this, "Please choose directory", m_edit1->text());
+    const QString chosen = base::CurrentPrompter().ChooseFolderFrom(this, "Please choose directory", m_edit1->text());
     if (chosen.isEmpty()) return;
     try {
-        app::ProjectDir().SetOutputFolder(chosen.toStdString());
-        app::IniFile(ConfigIni()).WriteString("Other", "ImageDir", app::ProjectDir().OutputFolder());
+        base::ProjectDir().SetOutputFolder(chosen.toStdString());
+        base::IniFile(ConfigIni()).WriteString("Other", "ImageDir", base::ProjectDir().OutputFolder());
     } catch (const std::exception& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
         return;
     }
-    m_edit1->setText(QString::fromStdString(app::WithTrailingSeparator(chosen.toStdString())));
+    m_edit1->setText(QString::fromStdString(base::WithTrailingSeparator(chosen.toStdString())));
 }
 
 void TOutputForm::SpeedButton9Click() { m_logPage->OpenFolder(m_edit1->text().toStdString()); }
@@ -300,14 +300,14 @@ void TOutputForm::Button1Click() {
     const std::filesystem::path folder = m_edit1->text().toStdString();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        app::CurrentPrompter().Message(this, "Note", "The output folder does not exist", QMessageBox::Warning,
+        base::CurrentPrompter().Message(this, "Note", "The output folder does not exist", QMessageBox::Warning,
                                        QMessageBox::Ok);
         return;
     }
     try {
         StoreFormatRow(true);
     } catch (const std::exception& failure) {
-        app::ShowException(this, QString::fromStdString(failure.what()));
+        base::ShowException(this, QString::fromStdString(failure.what()));
     }
     if (m_running) {
         // Stopping: the button stays off until the current file's step has ended, so no

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "app/run_options.h"
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "output/batch_engine.h"
 #include "output/ui/message_log_page.h"
 #include "output/ui/output_form.h"
@@ -25,7 +25,9 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
 
     std::unordered_map<int, std::uint64_t> rows;  // image-list entry to log row
     BatchCallbacks callbacks;
-    callbacks.rowAdded = [&](int index, const LogRow& row) { rows[index] = m_logPage->AddRow(row.sourceName, row.path); };
+    callbacks.rowAdded = [&](int index, const LogRow& row) {
+        rows[index] = m_logPage->AddRow(row.sourceName, row.path);
+    };
     callbacks.rowStatus = [&](int index, const LogRow& row) {
         m_logPage->SetRowStatus(rows[index], row.status, row.reason);
         m_logPage->ScrollDown();
@@ -34,19 +36,19 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
     callbacks.askOverwrite = [this](const std::filesystem::path& target) {
         const QString question = QString::fromStdString(target.string()) +
                                  QString::fromUtf8(kOverwriteQuestion.data(), qsizetype(kOverwriteQuestion.size()));
-        return app::CurrentPrompter().Message(this, QString::fromUtf8(kOverwriteTitle.data(), qsizetype(kOverwriteTitle.size())),
-                                              question, QMessageBox::Warning,
-                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return base::CurrentPrompter().Message(
+                   this, QString::fromUtf8(kOverwriteTitle.data(), qsizetype(kOverwriteTitle.size())), question,
+                   QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     callbacks.pumpEvents = [] { QCoreApplication::processEvents(); };
     callbacks.cancelRequested = [this] { return !m_runFlag; };
     try {
         RunBatch(job, callbacks);
     } catch (const std::exception& error) {
-        app::ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
     SetRunning(false);
-    app::CurrentPrompter().Message(this, "OK", "Done", QMessageBox::Warning, QMessageBox::Ok);
+    base::CurrentPrompter().Message(this, "OK", "Done", QMessageBox::Warning, QMessageBox::Ok);
 }
 
 }  // namespace output

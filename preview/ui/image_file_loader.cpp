@@ -1,6 +1,6 @@
 #include "preview/ui/image_file_loader.h"
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "output/image_io.h"
 
 namespace preview {
@@ -12,7 +12,7 @@ bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image) {
     try {
         io.LoadFromFile(path);
     } catch (const output::FileIOError& error) {
-        throw app::FileError(error.what());
+        throw base::FileError(error.what());
     }
     if (io.Aborting()) return false;
     image = std::move(view.Bitmap());

@@ -44,7 +44,8 @@ QImage PooledImage(int width, int height, QImage::Format format) {
 QImage FromRgb24(const TImageBuffer& image, bool withAlpha) {
     const TImageBuffer* alpha = withAlpha ? image.AlphaChannel() : nullptr;
     if (alpha && alpha->Full()) alpha = nullptr;
-    QImage result = PooledImage(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage result =
+        PooledImage(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (result.isNull()) return result;
     for (int y = 0; y < image.Height(); ++y) {
         const TRGB* in = image.RgbLine(y);

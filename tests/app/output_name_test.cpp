@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 using app::OutputName;
 using app::RunOptions;
@@ -27,7 +27,7 @@ TEST(OutputName, RenameExample) {
     EXPECT_EQ(app::RenameExample("Trip", 2, "007"), "Trip007.jpg");
     EXPECT_EQ(app::RenameExample("Trip", 2, "12345"), "Trip12345.jpg") << "a longer number is not cut";
     EXPECT_EQ(app::RenameExample("T", 4, "-5"), "T-00005.jpg");
-    EXPECT_THROW(app::RenameExample("Trip", 2, "x7"), app::ConvertError);
+    EXPECT_THROW(app::RenameExample("Trip", 2, "x7"), base::ConvertError);
 }
 
 TEST(OutputName, NamesForSourcesAndRows) {

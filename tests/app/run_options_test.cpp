@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "test_support.h"
 
 using app::ExistingFilePolicy;
@@ -59,7 +59,7 @@ TEST(RunOptions, ANonNumberIsRefusedWithTheConversionMessage) {
     try {
         app::LoadRunOptions(dir / "Config.ini");
         FAIL() << "no error";
-    } catch (const app::ConvertError& error) {
+    } catch (const base::ConvertError& error) {
         EXPECT_STREQ(error.what(), "'12a' is not a valid integer value");
     }
 }

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "app/ini_file.h"
-#include "app/project_dir.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
 #include "test_support.h"
 
 using testing_support::TempDir;
@@ -16,7 +16,7 @@ namespace {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app::DestroyProjectDir();
+        base::DestroyProjectDir();
         m_data = m_home.Path() / "deep/nested/share";
         m_docs = m_home.Path() / "Documents";
         ::setenv("XDG_DATA_HOME", m_data.c_str(), 1);
@@ -24,11 +24,11 @@ protected:
         std::filesystem::create_directories(m_docs);
         ::setenv("XDG_DOCUMENTS_DIR", m_docs.c_str(), 1);
     }
-    void TearDown() override { app::DestroyProjectDir(); }
+    void TearDown() override { base::DestroyProjectDir(); }
 
     std::string ExpectedConfig() const { return (m_data / "Kelvane/Photerra/").string(); }
     std::string ExpectedOutput() const { return (m_docs / "Kelvane/Photerra/").string(); }
-    app::IniFile ConfigIni() const { return app::IniFile(ExpectedConfig() + "Config.ini"); }
+    base::IniFile ConfigIni() const { return base::IniFile(ExpectedConfig() + "Config.ini"); }
 
     TempDir m_home;
     std::filesystem::path m_data, m_docs;
@@ -38,9 +38,9 @@ protected:
 
 TEST_F(StartupTest, CreatesConfigurationFolderWithParentsAndDefaultOutput) {
     app::InitialiseFolders("/usr/bin/photerra");
-    EXPECT_EQ(app::ProjectDir().ConfigFolder(), ExpectedConfig());
+    EXPECT_EQ(base::ProjectDir().ConfigFolder(), ExpectedConfig());
     EXPECT_TRUE(std::filesystem::is_directory(ExpectedConfig()));
-    EXPECT_EQ(app::ProjectDir().OutputFolder(), ExpectedOutput());
+    EXPECT_EQ(base::ProjectDir().OutputFolder(), ExpectedOutput());
     EXPECT_TRUE(std::filesystem::is_directory(ExpectedOutput()));
     EXPECT_EQ(ConfigIni().ReadString("Other", "ImageDir", ""), ExpectedOutput());
 }
@@ -50,10 +50,10 @@ TEST_F(StartupTest, Project1InAnyCaseUsesItsOwnFolder) {
     std::filesystem::create_directories(folder);
     for (const char* name : {"project1", "PROJECT1.EXE", "Project1.Exe"}) {
         app::InitialiseFolders(folder / name);
-        EXPECT_EQ(app::ProjectDir().ConfigFolder(), folder.string() + "/") << name;
+        EXPECT_EQ(base::ProjectDir().ConfigFolder(), folder.string() + "/") << name;
     }
     app::InitialiseFolders(folder / "project2");
-    EXPECT_EQ(app::ProjectDir().ConfigFolder(), ExpectedConfig());
+    EXPECT_EQ(base::ProjectDir().ConfigFolder(), ExpectedConfig());
 }
 
 TEST_F(StartupTest, ImageDirRules) {
@@ -65,12 +65,13 @@ TEST_F(StartupTest, ImageDirRules) {
         std::string expected;
     };
     const std::filesystem::path deleted = m_home.Path() / "gone";
-    for (const Case& c : {Case{existing.string(), existing.string() + "/"}, Case{existing.string() + "/", existing.string() + "/"},
-                          Case{"", ExpectedOutput()}, Case{"0", ExpectedOutput()}, Case{deleted.string(), ExpectedOutput()}}) {
+    for (const Case& c :
+         {Case{existing.string(), existing.string() + "/"}, Case{existing.string() + "/", existing.string() + "/"},
+          Case{"", ExpectedOutput()}, Case{"0", ExpectedOutput()}, Case{deleted.string(), ExpectedOutput()}}) {
         std::filesystem::remove(ExpectedConfig() + "Config.ini");
         if (!c.stored.empty()) ConfigIni().WriteString("Other", "ImageDir", c.stored);
         app::InitialiseFolders("/usr/bin/photerra");
-        EXPECT_EQ(app::ProjectDir().OutputFolder(), c.expected) << c.stored;
+        EXPECT_EQ(base::ProjectDir().OutputFolder(), c.expected) << c.stored;
         EXPECT_EQ(ConfigIni().ReadString("Other", "ImageDir", ""), c.expected) << c.stored;
     }
     EXPECT_FALSE(std::filesystem::exists(deleted)) << "a stale ImageDir is replaced, not recreated";

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "filters/preset_files.h"
 #include "filters/watermark_settings.h"
 #include "imageops/effect_params.h"
@@ -93,7 +93,7 @@ TEST_F(CliProgramTest, StoredSettingsAndOverrides) {
     const std::filesystem::path stored = m_dir / "stored";
     std::filesystem::create_directories(stored);
     std::filesystem::create_directories(m_config);
-    app::IniFile ini(m_config / "Config.ini");
+    base::IniFile ini(m_config / "Config.ini");
     ini.WriteStrings("Config", {{"RenameIndex", "1"},
                                 {"RenameStr", "img"},
                                 {"RenameNumCount", "2"},

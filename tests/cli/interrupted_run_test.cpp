@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 #include "output/image_io.h"
 #include "run_program.h"
 #include "test_support.h"
@@ -115,7 +115,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
         const int newBefore = wholeNew;
         for (const auto& [name, bytes] : Contents(out)) {
             ++filesChecked;
-            if (app::IsTemporaryName(name)) {
+            if (base::IsTemporaryName(name)) {
                 ++leftovers;
                 continue;
             }
@@ -143,7 +143,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     expected["notes.txt"] = before["notes.txt"];
     std::map<std::string, std::string> after = Contents(out);
     std::erase_if(
-        after, [](const auto& file) { return app::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part"; });
+        after, [](const auto& file) { return base::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part"; });
     EXPECT_EQ(after, expected);
 }
 

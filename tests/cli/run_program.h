@@ -23,7 +23,8 @@ inline pid_t StartProgram(const std::vector<std::string>& args, const std::files
     const pid_t pid = ::fork();
     if (pid == 0) {
         const auto open = [](const std::filesystem::path& path) {
-            return path.empty() ? ::open("/dev/null", O_WRONLY) : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            return path.empty() ? ::open("/dev/null", O_WRONLY)
+                                : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         };
         const int in = ::open("/dev/null", O_RDONLY);
         const int o = open(out);

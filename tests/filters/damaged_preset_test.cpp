@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "filters/chain_applier.h"
 #include "filters/effects_preset_record.h"
 #include "filters/filter_catalogue.h"
@@ -23,7 +23,7 @@ constexpr const char* kIntegers[] = {"2147483647", "-2147483648", "-1", "0"};
 
 // Every key the preset's settings file knows, set to one value.
 void WriteExtremeConfig(const std::filesystem::path& file, const std::string& value) {
-    app::IniFile ini(file);
+    base::IniFile ini(file);
     std::vector<std::pair<std::string, std::string>> config{{"FilterCount", "0"}};
     for (const ParamField& field : kParamFields) config.emplace_back(field.key, value);
     ini.WriteStrings("Config", config);

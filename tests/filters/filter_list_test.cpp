@@ -35,12 +35,9 @@ TEST(FilterList, MoveButtonsKeepTicksAndReturnTheNewIndex) {
         const char* order;
     };
     const Case cases[] = {
-        {&FilterList::MoveUp, 2, 1, "A C+ B D+ "},
-        {&FilterList::MoveUp, 0, 0, "A B C+ D+ "},
-        {&FilterList::MoveDown, 1, 2, "A C+ B D+ "},
-        {&FilterList::MoveDown, 3, 3, "A B C+ D+ "},
-        {&FilterList::MoveToTop, 3, 0, "D+ A B C+ "},
-        {&FilterList::MoveToBottom, 0, 3, "B C+ D+ A "},
+        {&FilterList::MoveUp, 2, 1, "A C+ B D+ "},       {&FilterList::MoveUp, 0, 0, "A B C+ D+ "},
+        {&FilterList::MoveDown, 1, 2, "A C+ B D+ "},     {&FilterList::MoveDown, 3, 3, "A B C+ D+ "},
+        {&FilterList::MoveToTop, 3, 0, "D+ A B C+ "},    {&FilterList::MoveToBottom, 0, 3, "B C+ D+ A "},
         {&FilterList::MoveUp, -1, -1, "A B C+ D+ "},  // no selection
         {&FilterList::MoveToBottom, 9, 9, "A B C+ D+ "},
     };

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/startup.h"
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "filters/filter_catalogue.h"
 #include "test_support.h"
 
@@ -28,18 +28,18 @@ public:
     explicit FakePart(bool ownsFilterFile) : m_ownsFilterFile(ownsFilterFile) {}
 
     void Save(const PresetFiles& files) override {
-        if (!m_ownsFilterFile) return app::IniFile(files.config).WriteString("Other", "Mark", saved);
+        if (!m_ownsFilterFile) return base::IniFile(files.config).WriteString("Other", "Mark", saved);
         std::ofstream out(files.filter, std::ios::binary);
-        if (!(out << saved)) throw app::FileError("Cannot create file " + files.filter.string());
+        if (!(out << saved)) throw base::FileError("Cannot create file " + files.filter.string());
     }
     std::function<void()> Read(const PresetFiles& files) override {
         std::string read;
         if (m_ownsFilterFile) {
             std::ifstream in(files.filter, std::ios::binary);
-            if (!in) throw app::FileError("Cannot open file " + files.filter.string());
+            if (!in) throw base::FileError("Cannot open file " + files.filter.string());
             std::getline(in, read);
         } else {
-            read = app::IniFile(files.config).ReadString("Other", "Mark", "0");
+            read = base::IniFile(files.config).ReadString("Other", "Mark", "0");
         }
         return [this, read] { live = read; };
     }
@@ -83,10 +83,11 @@ TEST(PresetConfig, ANewFileGetsPairsThenTheParametersInOrder) {
 TEST(PresetConfig, ShorterListLeavesOldPairsThatAreNeverRead) {
     TempDir dir;
     WriteFile(dir / "p.Config", "[Other]\nMark=keep\n");
-    filters::WriteChainSection(dir / "p.Config", Chain({{"A", false}, {"B", true}, {"C", false}, {"D", true}, {"E", true}}));
+    filters::WriteChainSection(dir / "p.Config",
+                               Chain({{"A", false}, {"B", true}, {"C", false}, {"D", true}, {"E", true}}));
     const ChainSettings shorter = Chain({{"X", true}, {"Y", false}, {"Z", false}});
     filters::WriteChainSection(dir / "p.Config", shorter);
-    const app::IniFile ini(dir / "p.Config");
+    const base::IniFile ini(dir / "p.Config");
     EXPECT_EQ(ini.ReadString("Config", "FilterName3", ""), "D");
     EXPECT_EQ(ini.ReadString("Config", "Filter4", ""), "1");
     EXPECT_EQ(ini.ReadString("Other", "Mark", ""), "keep");
@@ -98,7 +99,8 @@ TEST(PresetConfig, ShorterListLeavesOldPairsThatAreNeverRead) {
 TEST(PresetConfig, MissingKeysReadAsZero) {
     TempDir dir;
     // Three entries but only two names; no parameter keys at all.
-    WriteFile(dir / "p.Config", "[config]\nfiltercount=3\nFilterName0=Gray\nFilter0=1\nFilterName1=Blur*\nFilter1=-4\n");
+    WriteFile(dir / "p.Config",
+              "[config]\nfiltercount=3\nFilterName0=Gray\nFilter0=1\nFilterName1=Blur*\nFilter1=-4\n");
     const ChainSettings chain = filters::ReadChainSection(dir / "p.Config");
     const ChainSettings want = Chain({{"Gray", true}, {"Blur*", true}, {"0", false}});
     EXPECT_EQ(chain.list, want.list);
@@ -162,7 +164,7 @@ TEST(PresetStore, AFailedLoadChangesNothing) {
     Store store(dir.Path());
     WriteFile(dir / "p.Config", "[Config]\nFilterCount=1\nFilterName0=Gray\n");  // no p.filter
     ChainSettings live = Chain({{"Crop*", true}});
-    EXPECT_THROW(store.presets.Load(dir / "p.filter", live), app::FileError);
+    EXPECT_THROW(store.presets.Load(dir / "p.filter", live), base::FileError);
     EXPECT_EQ(live, Chain({{"Crop*", true}}));
     EXPECT_EQ(store.watermark.live, "live");
 }
@@ -179,7 +181,8 @@ TEST(PresetStore, TypedNamesAreFileNamesOfTheFiltersFolder) {
     EXPECT_TRUE(store.presets.PlanSave("beach").replaces);
     EXPECT_EQ(store.presets.PlanSave("My Filter").filterFile, dir / "My Filter.filter");
 
-    for (const std::string& bad : std::initializer_list<std::string>{"", "../evil", "sub/name", "x.y/z", "..\\evil", ".hidden", "..", std::string("a\0b", 3)})
+    for (const std::string& bad : std::initializer_list<std::string>{"", "../evil", "sub/name", "x.y/z", "..\\evil",
+                                                                     ".hidden", "..", std::string("a\0b", 3)})
         EXPECT_THROW(store.presets.PlanSave(bad), PresetError) << bad;
     try {
         store.presets.PlanSave("../evil");

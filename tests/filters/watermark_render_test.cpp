@@ -1,8 +1,9 @@
+#include "filters/watermark_render.h"
+
 #include <gtest/gtest.h>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "filters/qt_text_raster.h"
-#include "filters/watermark_render.h"
 #include "imageops/geometry.h"
 #include "test_support.h"
 #include "watermark_test_support.h"
@@ -97,7 +98,8 @@ TEST_F(WatermarkRender, SingleTextLiesAtTheStepsAndKeepsTheSize) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; ++x) {
             const bool inMark = x >= 15 && x < 25 && y >= 15 && y < 20;
-            const TRGB want = inMark ? Flatten(source.RgbLine(y)[x], BlockPixel(x - 15, y - 15), 255) : source.RgbLine(y)[x];
+            const TRGB want =
+                inMark ? Flatten(source.RgbLine(y)[x], BlockPixel(x - 15, y - 15), 255) : source.RgbLine(y)[x];
             ASSERT_EQ(result.RgbLine(y)[x], want) << x << ',' << y;
         }
     // The text is laid out on the whole picture, 12 points at 96 pixels per inch, left-aligned
@@ -169,8 +171,8 @@ TEST_F(WatermarkRender, PlacementOfTheNinePositions) {
         long long wantX, wantY;
     };
     for (const Case& c : {Case{0, 15, 15, 15, 15}, Case{1, 15, 15, 55, 15}, Case{2, 15, 15, 66, 15},
-                          Case{3, 0, 10, 0, 30}, Case{4, 30, 0, 70, 20}, Case{5, 0, 10, 81, 10},
-                          Case{6, 5, 5, 5, 36}, Case{7, 0, 5, 40, 36}, Case{8, 5, 5, 76, 36}}) {
+                          Case{3, 0, 10, 0, 30}, Case{4, 30, 0, 70, 20}, Case{5, 0, 10, 81, 10}, Case{6, 5, 5, 5, 36},
+                          Case{7, 0, 5, 40, 36}, Case{8, 5, 5, 76, 36}}) {
         const MarkOrigin o = PlaceMark(c.position, 101, 51, 20, 10, c.x, c.y);
         EXPECT_EQ(o.x, c.wantX) << c.position;
         EXPECT_EQ(o.y, c.wantY) << c.position;
@@ -226,8 +228,8 @@ TEST_F(WatermarkRender, TilesGoStraightIntoThePictureAsTheLayersWouldFlattenThem
 
         const std::optional<TLayer> mark = BuildMark(s, c.width, c.height, m_block);
         ASSERT_TRUE(mark);
-        const MarkOrigin o = PlaceMark(4, c.width, c.height, mark->GetWidth(), mark->GetHeight(),
-                                       app::StrToInt(c.x), app::StrToInt(c.y));
+        const MarkOrigin o = PlaceMark(4, c.width, c.height, mark->GetWidth(), mark->GetHeight(), base::StrToInt(c.x),
+                                       base::StrToInt(c.y));
         const TImageBuffer want = LayeredTiles(source, *mark, TileStart(o.x, mark->GetWidth()),
                                                TileStart(o.y, mark->GetHeight()), c.imageOpacity * 255 / 100);
         EXPECT_EQ(MaxDifference(result, want), 0);
@@ -246,7 +248,8 @@ TEST_F(WatermarkRender, TilesTakeThePictureOpacityEvenForTextAlone) {
     const TImageBuffer result = Render(s, source, m_block);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(result.RgbLine(y)[x], Flatten(source.RgbLine(y)[x], BlockPixel(x % 10, y % 5), 76)) << x << ',' << y;
+            ASSERT_EQ(result.RgbLine(y)[x], Flatten(source.RgbLine(y)[x], BlockPixel(x % 10, y % 5), 76))
+                << x << ',' << y;
 }
 
 TEST_F(WatermarkRender, AnEmptyTextBecomesASpaceAndDrawsNothing) {
@@ -322,7 +325,8 @@ TEST_F(WatermarkRender, TheFrameLiesFivePixelsAndTheBorderAroundTheMark) {
 TEST_F(WatermarkRender, PictureSizeIsAPercentageOfItsWidth) {
     WatermarkSettings s(kFonts);
     s.imageEnabled = true;
-    for (const auto& [percent, width, height] : {std::tuple{10, 20, 4}, std::tuple{100, 200, 40}, std::tuple{300, 600, 120}}) {
+    for (const auto& [percent, width, height] :
+         {std::tuple{10, 20, 4}, std::tuple{100, 200, 40}, std::tuple{300, 600, 120}}) {
         s.imageSize = percent;
         const std::optional<TLayer> mark = BuildMark(s, 50, 50, m_block);
         ASSERT_TRUE(mark);
@@ -384,7 +388,7 @@ TEST_F(WatermarkRender, NumbersThatDoNotConvertFailAndKeepTheDestination) {
         try {
             RenderWatermark(s, Noise(20, 20, 10), destination, m_block);
             ADD_FAILURE() << c.name << ": no error";
-        } catch (const app::ConvertError& e) {
+        } catch (const base::ConvertError& e) {
             EXPECT_STREQ(e.what(), c.message) << c.name;
         }
         EXPECT_EQ(destination.Width(), 3) << c.name;

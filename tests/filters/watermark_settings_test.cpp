@@ -1,11 +1,12 @@
+#include "filters/watermark_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "filters/watermark_preset_sections.h"
-#include "filters/watermark_settings.h"
 #include "test_support.h"
 
 using namespace filters;
@@ -86,8 +87,10 @@ std::vector<std::string> KeysInOrder(const std::filesystem::path& file) {
     std::string section;
     std::istringstream in(testing_support::ReadFile(file));
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with('[')) section = line.substr(1, line.find(']') - 1);
-        else if (line.find('=') != std::string::npos) keys.push_back(section + "." + line.substr(0, line.find('=')));
+        if (line.starts_with('['))
+            section = line.substr(1, line.find(']') - 1);
+        else if (line.find('=') != std::string::npos)
+            keys.push_back(section + "." + line.substr(0, line.find('=')));
     }
     return keys;
 }
@@ -135,18 +138,18 @@ TEST(WatermarkSettings, FreshValues) {
 TEST(WatermarkSettings, SaveWritesTheKeysInOrderAndLoadReadsThemBack) {
     TempDir dir;
     const auto file = dir / "p.Config";
-    app::IniFile(file).WriteString("Config", "FilterCount", "0");
+    base::IniFile(file).WriteString("Config", "FilterCount", "0");
     WatermarkSettings saved = Changed();
     saved.Save(file);
     EXPECT_EQ(saved.SettingsPath(), file);
     EXPECT_EQ(KeysInOrder(file),
               (std::vector<std::string>{
-                  "Config.FilterCount", "Other.WaterMark", "Position.Position", "Position.Single", "Position.X",
-                  "Position.Y", "Text.Enabled", "Text.Text", "Text.FontName", "Text.FontSize", "Text.FontStyle",
-                  "Text.FontAlign", "Text.FontColor", "Text.Opacity", "Image.Enabled", "Image.FileName",
-                  "Image.Size", "Image.Position", "Image.Opacity", "Frame.Enabled", "Frame.BorderSize",
-                  "Frame.BorderColor", "Frame.Background", "Frame.Opacity"}));
-    const app::IniFile ini(file);
+                  "Config.FilterCount", "Other.WaterMark",   "Position.Position", "Position.Single", "Position.X",
+                  "Position.Y",         "Text.Enabled",      "Text.Text",         "Text.FontName",   "Text.FontSize",
+                  "Text.FontStyle",     "Text.FontAlign",    "Text.FontColor",    "Text.Opacity",    "Image.Enabled",
+                  "Image.FileName",     "Image.Size",        "Image.Position",    "Image.Opacity",   "Frame.Enabled",
+                  "Frame.BorderSize",   "Frame.BorderColor", "Frame.Background",  "Frame.Opacity"}));
+    const base::IniFile ini(file);
     EXPECT_EQ(ini.ReadString("Other", "WaterMark", ""), "1");
     EXPECT_EQ(ini.ReadString("Text", "FontStyle", ""), "5");
     EXPECT_EQ(ini.ReadString("Text", "FontColor", ""), "1193046");
@@ -223,7 +226,7 @@ TEST(WatermarkSettings, ValuesAreTakenAsTheControlsTakeThem) {
     for (const Case& c : cases) {
         const auto file = dir / "case.Config";
         std::filesystem::remove(file);
-        app::IniFile(file).WriteString(c.section, c.key, c.value);
+        base::IniFile(file).WriteString(c.section, c.key, c.value);
         WatermarkSettings s(kFonts);
         s.position = 4;
         s.fontAlign = 3;
@@ -237,24 +240,25 @@ TEST(WatermarkSettings, ValuesAreTakenAsTheControlsTakeThem) {
 TEST(WatermarkSettings, TypedNumbersFailWhenSavedAndTheKeysBeforeStayWritten) {
     TempDir dir;
     const auto file = dir / "p.Config";
-    app::IniFile(file).WriteString("Frame", "BorderSize", "abc");
+    base::IniFile(file).WriteString("Frame", "BorderSize", "abc");
     WatermarkSettings s(kFonts);
     s.Load(file);  // reading keeps the text as it is
     try {
         s.Save(file);
         FAIL() << "no error";
-    } catch (const app::ConvertError& e) {
+    } catch (const base::ConvertError& e) {
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
-    const app::IniFile ini(file);
+    const base::IniFile ini(file);
     EXPECT_TRUE(ini.ValueExists("Frame", "Enabled"));
     EXPECT_FALSE(ini.ValueExists("Frame", "BorderColor"));
 
     const auto second = dir / "q.Config";
     s.borderSize = "0";
     s.xStep = "1x";
-    EXPECT_THROW(s.Save(second), app::ConvertError);
-    EXPECT_EQ(KeysInOrder(second), (std::vector<std::string>{"Other.WaterMark", "Position.Position", "Position.Single"}));
+    EXPECT_THROW(s.Save(second), base::ConvertError);
+    EXPECT_EQ(KeysInOrder(second),
+              (std::vector<std::string>{"Other.WaterMark", "Position.Position", "Position.Single"}));
     EXPECT_EQ(s.SettingsPath(), second);
 }
 
@@ -265,12 +269,12 @@ TEST(WatermarkSettings, PictureIsLoadedOnlyFromAnExistingFile) {
     const auto picture = dir / "mark.png";
     testing_support::WriteFile(picture, "anything");
     const auto file = dir / "p.Config";
-    app::IniFile(file).WriteString("Image", "FileName", (dir / "gone.png").string());
+    base::IniFile(file).WriteString("Image", "FileName", (dir / "gone.png").string());
     s.Load(file);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(s.Picture().Width(), 200);
 
-    app::IniFile(file).WriteString("Image", "FileName", picture.string());
+    base::IniFile(file).WriteString("Image", "FileName", picture.string());
     s.Load(file);
     EXPECT_EQ(calls, 1);
     ASSERT_EQ(s.Picture().Width(), 3);
@@ -331,7 +335,7 @@ TEST(WatermarkSettings, AsAPresetPartTheReadSettingsTakeEffectOnlyInTheFinalStep
 
     live.text = "edited";
     live.fontAlign = 1;
-    app::IniFile(files.config).WriteString("Text", "FontAlign", "0");
+    base::IniFile(files.config).WriteString("Text", "FontAlign", "0");
     const std::function<void()> apply = part.Read(files);
     EXPECT_EQ(live.text, "edited");
     apply();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QGuiApplication>
-
 #include <stdexcept>
 
 #include "filters/text_raster.h"
@@ -15,8 +14,7 @@ inline void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "test_filters";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* application =
-        QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    static QGuiApplication* application = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     (void)application;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw std::logic_error("a non-GUI Qt application already exists");
@@ -34,8 +32,9 @@ public:
     filters::TextPlanes Draw(const filters::TextRequest& request, imageops::TRGB ink) const override {
         m_last = request;
         const bool blank = request.text.find_first_not_of(' ') == std::string::npos;
-        filters::TextPlanes planes{imageops::TImageBuffer(request.width, request.height, imageops::TPixelFormat::pf24RGB),
-                                   imageops::TImageBuffer(request.width, request.height, imageops::TPixelFormat::pf24RGB)};
+        filters::TextPlanes planes{
+            imageops::TImageBuffer(request.width, request.height, imageops::TPixelFormat::pf24RGB),
+            imageops::TImageBuffer(request.width, request.height, imageops::TPixelFormat::pf24RGB)};
         planes.colour.Fill(0xFFFFFF);
         for (int y = 0; y < request.height; ++y)
             for (int x = 0; x < request.width; ++x)
@@ -54,7 +53,9 @@ private:
 };
 
 // One step of the layer flattening: d + ((w × (s − d)) >> 8), rounding toward minus infinity.
-inline std::uint8_t Flatten(int d, int s, int weight) { return static_cast<std::uint8_t>(d + ((weight * (s - d)) >> 8)); }
+inline std::uint8_t Flatten(int d, int s, int weight) {
+    return static_cast<std::uint8_t>(d + ((weight * (s - d)) >> 8));
+}
 inline imageops::TRGB Flatten(imageops::TRGB d, imageops::TRGB s, int weight) {
     return {Flatten(d.b, s.b, weight), Flatten(d.g, s.g, weight), Flatten(d.r, s.r, weight)};
 }

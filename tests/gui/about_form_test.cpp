@@ -1,10 +1,11 @@
+#include "app/ui/about_form.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
 #include "app/link_opener.h"
-#include "app/ui/about_form.h"
 
 class AboutFormTest : public QObject {
     Q_OBJECT
@@ -15,8 +16,9 @@ private slots:
         QCOMPARE(splash.findChild<QLabel*>("Label1")->text(), QString("1.0.0.1"));
         QCOMPARE(splash.windowOpacity(), 0.0);
         QList<double> opacities;
-        connect(splash.findChild<QTimer*>("TimerStart"), &QTimer::timeout, this,
-                [&] { opacities << splash.windowOpacity(); }, Qt::QueuedConnection);
+        connect(
+            splash.findChild<QTimer*>("TimerStart"), &QTimer::timeout, this,
+            [&] { opacities << splash.windowOpacity(); }, Qt::QueuedConnection);
         QElapsedTimer clock;
         clock.start();
         QTimer::singleShot(0, &splash, [&] { QTest::mousePress(splash.findChild<QLabel*>("Image1"), Qt::LeftButton); });

@@ -42,11 +42,11 @@ class AdjustDialogsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        app::SetPrompter(&m_prompter);
+        base::SetPrompter(&m_prompter);
         m_picture = NoiseImage(600, 400);
     }
     void cleanup() {
-        app::SetPrompter(nullptr);
+        base::SetPrompter(nullptr);
         m_prompter.messages.clear();
     }
 

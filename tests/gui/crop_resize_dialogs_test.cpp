@@ -5,7 +5,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 #include "dialog_test_support.h"
 #include "filters/ui/crop_form.h"
 #include "filters/ui/resize_form.h"
@@ -82,7 +82,7 @@ private slots:
             try {
                 dialog.Values();
                 QFAIL(text);
-            } catch (const app::ConvertError& error) {
+            } catch (const base::ConvertError& error) {
                 QCOMPARE(QString(error.what()), QStringLiteral("'%1' is not a valid integer value").arg(text));
             }
         }
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(values.bottom, -4);
         QCOMPARE(values.unit, 1);
         dialog.findChild<QLineEdit*>("Edit3")->setText("3px");
-        QVERIFY_THROWS_EXCEPTION(app::ConvertError, dialog.Values());
+        QVERIFY_THROWS_EXCEPTION(base::ConvertError, dialog.Values());
     }
 
     // Enter moves from field to field and from Bottom to OK, without closing the dialog; a

@@ -5,18 +5,18 @@
 #include <filesystem>
 
 #include "../support/damaged_settings.h"
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "output/ui/output_form.h"
 
 using namespace testing_support;
 
 namespace {
 
-class RecordingPrompter final : public app::Prompter {
+class RecordingPrompter final : public base::Prompter {
 public:
     QMessageBox::StandardButton Message(QWidget*, const QString&, const QString& text, QMessageBox::Icon,
                                         QMessageBox::StandardButtons) override {
@@ -31,7 +31,7 @@ public:
 class DamagedSettingsStartupTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { app::SetPrompter(nullptr); }
+    void cleanup() { base::SetPrompter(nullptr); }
 
     // Each settings file damaged in each way: the start-up (folders, then the windows) still
     // completes, the user is told once which file could not be used, and no settings file is
@@ -51,7 +51,7 @@ private slots:
                 const auto before = Snapshot(config);
 
                 RecordingPrompter prompter;
-                app::SetPrompter(&prompter);
+                base::SetPrompter(&prompter);
                 ++cases;
                 QStringList notes;
                 try {
@@ -66,7 +66,7 @@ private slots:
                     ++failedStarts;
                     QFAIL(name + ": " + error.what());
                 }
-                app::SetPrompter(nullptr);
+                base::SetPrompter(nullptr);
 
                 const QString fileName = QString::fromStdString(std::filesystem::path(file).filename().string());
                 const bool mayPassUnnoticed = (damage == Damage::Truncated && file.starts_with("Filters/")) ||

@@ -2,7 +2,7 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/ui/main_window.h"
 #include "filters/preset_files.h"
 #include "filters/watermark_settings.h"
@@ -19,7 +19,7 @@ class DefaultPresetTest : public QObject {
 private slots:
     void loadsAppliesAndSavesTheDefaultPreset() {
         MainWindowEnvironment env;
-        const std::filesystem::path filter = app::ProjectDir().ConfigFolder() + "Filters/Default.filter";
+        const std::filesystem::path filter = base::ProjectDir().ConfigFolder() + "Filters/Default.filter";
         imageops::TEffectParams record;
         record.waveAmplitude = 7;
         record.SaveToFile(filter);
@@ -58,7 +58,7 @@ private slots:
             form.Watermark().text = "Bye";
             QVERIFY(form.close());
         }
-        const app::IniFile saved(config);
+        const base::IniFile saved(config);
         QCOMPARE(saved.ReadString("Config", "contrast", ""), std::string("25"));
         QCOMPARE(saved.ReadString("Config", "FilterName1", ""), std::string("Negative"));
         QCOMPARE(saved.ReadString("Text", "Text", ""), std::string("Bye"));

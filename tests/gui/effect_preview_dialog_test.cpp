@@ -23,8 +23,8 @@ using filters::EffectPreviewDialog;
 class EffectPreviewDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { app::SetPrompter(&m_prompter); }
-    void cleanup() { app::SetPrompter(nullptr); }
+    void init() { base::SetPrompter(&m_prompter); }
+    void cleanup() { base::SetPrompter(nullptr); }
 
     void onePageWithItsTitle() {
         const std::pair<EffectPage, const char*> pages[] = {{EffectPage::UserFilter, "User filter"},

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "imageops/image_buffer.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/qimage_convert.h"
@@ -103,7 +103,7 @@ private slots:
         try {
             preview::LoadImageFile(missing, image);
             QFAIL("a missing file must throw");
-        } catch (const app::FileError& error) {
+        } catch (const base::FileError& error) {
             QCOMPARE(QString(error.what()),
                      QString::fromStdString("Cannot open file \"" + missing + "\". No such file or directory"));
         }

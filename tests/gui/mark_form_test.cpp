@@ -22,14 +22,14 @@ class MarkFormTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        app::SetPrompter(&m_prompter);
+        base::SetPrompter(&m_prompter);
         m_settings = std::make_unique<filters::WatermarkSettings>(m_raster.Families());
         m_form = std::make_unique<filters::TMarkForm>(*m_settings, m_raster);
     }
     void cleanup() {
         m_form.reset();
         m_settings.reset();
-        app::SetPrompter(nullptr);
+        base::SetPrompter(nullptr);
     }
 
     void freshWindow() {
@@ -144,7 +144,7 @@ private slots:
 
         QVERIFY(!m_settings->FontNames().empty());
         const QString face = QString::fromStdString(m_settings->FontNames().back());
-        m_prompter.font = app::FontChoice{face, 18, true, false, true, QColor(200, 0, 0)};
+        m_prompter.font = base::FontChoice{face, 18, true, false, true, QColor(200, 0, 0)};
         m_form->findChild<QToolButton*>("ToolButton1")->click();
         QCOMPARE(m_prompter.fontStarts.back().colour, QColor(10, 20, 30));
         QCOMPARE(m_settings->FontFace(), face.toStdString());

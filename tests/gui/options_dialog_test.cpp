@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/run_options.h"
 #include "app/ui/config_form.h"
 #include "scripted_prompter.h"
@@ -73,7 +73,7 @@ private slots:
         Child<QPushButton>(form, "Button1")->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
 
-        const app::IniFile ini(m_env->ConfigFolder() + "Config.ini");
+        const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         QCOMPARE(ini.ReadString("Config", "IncludeSub", ""), std::string("1"));
         QCOMPARE(ini.ReadString("Config", "SaveIndex", ""), std::string("2"));
         QCOMPARE(ini.ReadString("Config", "RenameIndex", ""), std::string("1"));
@@ -118,7 +118,7 @@ private slots:
     }
 
     void damagedKeyIsReportedAndOptionsInForceStay() {
-        app::IniFile(m_env->ConfigFolder() + "Config.ini").WriteString("Config", "SaveIndex", "one");
+        base::IniFile(m_env->ConfigFolder() + "Config.ini").WriteString("Config", "SaveIndex", "one");
         app::ProgramRunOptions().existingFilePolicy = app::ExistingFilePolicy::Overwrite;
         app::TConfigForm form;
         QCOMPARE(m_env->prompter.messages.size(), 1);

@@ -1,3 +1,5 @@
+#include "output/ui/output_form.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +10,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/ini_file.h"
-#include "app/special_folders.h"
+#include "base/ini_file.h"
+#include "base/special_folders.h"
 #include "modal_answer.h"
 #include "output/codecs/codec_registry.h"
 #include "output/ui/format_settings_dialog.h"
-#include "output/ui/output_form.h"
 #include "preview/ui/image_view_widget.h"
 #include "recording_shell.h"
 #include "scripted_prompter.h"
@@ -43,7 +44,7 @@ class OutputFormTest : public QObject {
 private slots:
     void init() {
         m_env = std::make_unique<MainWindowEnvironment>();
-        app::ProjectDir().SetOutputFolder(m_env->Folder().string() + "/held");
+        base::ProjectDir().SetOutputFolder(m_env->Folder().string() + "/held");
     }
     void cleanup() { m_env.reset(); }
 
@@ -54,30 +55,29 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 18);
         QCOMPARE(list->headerItem()->text(0), QString("Formate"));
         const QTreeWidgetItem* row9 = list->topLevelItem(9);
-        QCOMPARE(QStringList({row9->text(0), row9->text(1), row9->text(2)}),
-                 QStringList({"BMP", "OS/2 Bitmap", ""}));
+        QCOMPARE(QStringList({row9->text(0), row9->text(1), row9->text(2)}), QStringList({"BMP", "OS/2 Bitmap", ""}));
         QCOMPARE(list->topLevelItem(15)->text(2), QString("*"));
         QCOMPARE(form.SelectedRow(), 0);
         form.show();
         QVERIFY2(list->geometry().right() < form.findChild<QToolButton*>("SpeedButton1")->geometry().left(),
                  "the window is wide enough for the format list");
         const std::string documents =
-            app::WithTrailingSeparator(app::SpecialFolderPath(app::SpecialFolder::Personal) + "/Kelvane/Photerra");
+            base::WithTrailingSeparator(base::SpecialFolderPath(base::SpecialFolder::Personal) + "/Kelvane/Photerra");
         QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(documents));
-        QCOMPARE(app::ProjectDir().OutputFolder(), documents);
+        QCOMPARE(base::ProjectDir().OutputFolder(), documents);
         QVERIFY(std::filesystem::is_directory(documents));
         QCOMPARE(form.findChild<QPushButton*>("Button1")->text(), QString());
         QVERIFY(m_env->prompter.messages.isEmpty());  // no Format.dat yet is no fault
     }
 
     void storedFolderAndRowComeBack() {
-        app::IniFile ini(m_env->ConfigFolder() + "Config.ini");
+        base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         ini.WriteString("Config", "ImageDir", m_env->Folder().string());
         ini.WriteString("Config", "Format", "7");
         output::TOutputForm form;
         QCOMPARE(form.SelectedRow(), 7);
-        QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(app::ProjectDir().OutputFolder()));
-        QCOMPARE(app::ProjectDir().OutputFolder(), m_env->Folder().string() + "/held/");
+        QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(base::ProjectDir().OutputFolder()));
+        QCOMPARE(base::ProjectDir().OutputFolder(), m_env->Folder().string() + "/held/");
     }
 
     void missingOutputFolderStopsTheStartButton() {
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(m_env->prompter.folderInitials, QStringList({before}));
         QCOMPARE(field->text(), QString::fromStdString(chosen + "/"));
         QVERIFY(std::filesystem::is_directory(chosen));
-        QCOMPARE(app::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Other", "ImageDir", ""), chosen + "/");
+        QCOMPARE(base::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Other", "ImageDir", ""), chosen + "/");
 
         m_env->prompter.folder.clear();  // cancelled: nothing changes
         form.findChild<QToolButton*>("SpeedButton13")->click();
@@ -136,7 +136,7 @@ private slots:
             QCOMPARE(form.result(), int(QDialog::Accepted));
             QVERIFY(form.findChild<preview::ImageViewWidget*>("ImageView1")->Image().Empty());
         }
-        QCOMPARE(app::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Config", "Format", ""),
+        QCOMPARE(base::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Config", "Format", ""),
                  std::string("1"));
         output::TIOParams saved;
         output::LoadFormatFile(m_env->ConfigFolder() + "Format.dat", saved);

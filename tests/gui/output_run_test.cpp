@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/run_options.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
@@ -22,8 +22,8 @@
 namespace {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadBytes(const std::filesystem::path& path) {
@@ -62,8 +62,8 @@ private slots:
         m_out = m_env->Folder() / "out";
         std::filesystem::create_directories(m_sources);
         std::filesystem::create_directories(m_out);
-        app::IniFile(m_env->ConfigFolder() + "Config.ini").WriteString("Config", "ImageDir", m_out.string());
-        app::ProjectDir().SetOutputFolder(m_out.string());
+        base::IniFile(m_env->ConfigFolder() + "Config.ini").WriteString("Config", "ImageDir", m_out.string());
+        base::ProjectDir().SetOutputFolder(m_out.string());
     }
     void cleanup() { m_env.reset(); }
 
@@ -98,10 +98,8 @@ private slots:
             QCOMPARE(asked.icon, QMessageBox::Warning);
             QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
         }
-        QCOMPARE(m_env->prompter.messages[0].text,
-                 folder + "b.jpg already exits.\nDo you want to overwrite it?");
-        QCOMPARE(m_env->prompter.messages[1].text,
-                 folder + "c.jpg already exits.\nDo you want to overwrite it?");
+        QCOMPARE(m_env->prompter.messages[0].text, folder + "b.jpg already exits.\nDo you want to overwrite it?");
+        QCOMPARE(m_env->prompter.messages[1].text, folder + "c.jpg already exits.\nDo you want to overwrite it?");
         const ScriptedPrompter::Shown& done = m_env->prompter.messages[2];
         QCOMPARE(done.title + ":" + done.text, QString("OK:Done"));
         QCOMPARE(captionsWhileAsked, QStringList({"Cancel-", "Cancel-", "Process Now !+"}));
@@ -118,7 +116,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(m_out / "d.jpg"));
         QVERIFY(form.findChild<QProgressBar*>("ProgressBar1")->value() > 0);
         QCOMPARE(start->text(), QString("Process Now !"));
-        const app::IniFile ini(m_env->ConfigFolder() + "Config.ini");
+        const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         QCOMPARE(ini.ReadString("Config", "Format", ""), std::string("1"));
         QCOMPARE(ini.ReadString("Config", "ImageDir", ""), folder.toStdString());
 
@@ -222,7 +220,7 @@ private slots:
         QVERIFY(sameImage);
         QCOMPARE(rows, QStringList({"one.png|one.png|Save"}));
         QVERIFY(std::filesystem::exists(m_out / "one.png"));
-        QCOMPARE(app::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Config", "Format", ""),
+        QCOMPARE(base::IniFile(m_env->ConfigFolder() + "Config.ini").ReadString("Config", "Format", ""),
                  std::string("3"));
         QVERIFY(std::filesystem::exists(m_env->ConfigFolder() + "Format.dat"));
         QVERIFY(!app::Windows().OutputForm->isVisible());

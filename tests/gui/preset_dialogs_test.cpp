@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
 #include "dialog_test_support.h"
@@ -150,7 +150,7 @@ private slots:
         });
         m_form->SaveFilterClick();
         QCOMPARE(m_env->prompter.messages.size(), 2);
-        QCOMPARE(app::IniFile(m_filters + "beach.Config").ReadString("Config", "contrast", ""), std::string("55"));
+        QCOMPARE(base::IniFile(m_filters + "beach.Config").ReadString("Config", "contrast", ""), std::string("55"));
 
         WhenModal([](QDialog& dialog) {
             QCOMPARE(dialog.findChild<QLineEdit*>("Edit1")->text(), QString("beach"));
@@ -233,7 +233,7 @@ private slots:
     // as it was; the window refreshes its after view after each all the same.
     void cancelAndFailedLoadChangeNothing() {
         m_form->SavePreset(m_filters + "beach.filter");
-        app::IniFile(m_filters + "broken.Config").WriteString("Config", "contrast", "abc");
+        base::IniFile(m_filters + "broken.Config").WriteString("Config", "contrast", "abc");
         std::filesystem::copy_file(m_filters + "beach.filter", m_filters + "broken.filter");
         filters::ChainSettings live;
         live.list.Append("Negative", true);

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/project_dir.h"
-#include "app/ui/prompt.h"
+#include "base/project_dir.h"
+#include "base/ui/prompt.h"
 
 // Answers every dialog of the program from a script and records what was shown.
-class ScriptedPrompter final : public app::Prompter {
+class ScriptedPrompter final : public base::Prompter {
 public:
     struct Shown {
         QString title;
@@ -27,11 +27,11 @@ public:
         return answers.isEmpty() ? answer : answers.takeFirst();
     }
     QStringList OpenImageFiles(QWidget*) override { return imageFiles; }
-    QString OpenFile(QWidget*, const app::FileDialogRequest& request) override {
+    QString OpenFile(QWidget*, const base::FileDialogRequest& request) override {
         requests.append(request);
         return openFile;
     }
-    QString SaveFile(QWidget*, const app::FileDialogRequest& request) override {
+    QString SaveFile(QWidget*, const base::FileDialogRequest& request) override {
         requests.append(request);
         return saveFile;
     }
@@ -43,7 +43,7 @@ public:
         colourStarts.append(initial);
         return colour;
     }
-    std::optional<app::FontChoice> ChooseFont(QWidget*, const app::FontChoice& initial) override {
+    std::optional<base::FontChoice> ChooseFont(QWidget*, const base::FontChoice& initial) override {
         fontStarts.append(initial);
         return font;
     }
@@ -60,13 +60,13 @@ public:
     QString saveFile;
     QString folder;
     std::optional<QColor> colour;  // nullopt: the colour dialog is cancelled
-    std::optional<app::FontChoice> font;
+    std::optional<base::FontChoice> font;
 
     QList<Shown> messages;
-    QList<app::FileDialogRequest> requests;
+    QList<base::FileDialogRequest> requests;
     QStringList folderTitles;
     QList<QColor> colourStarts;
-    QList<app::FontChoice> fontStarts;
+    QList<base::FontChoice> fontStarts;
     QStringList folderInitials;
 };
 
@@ -75,12 +75,12 @@ public:
 class MainWindowEnvironment {
 public:
     MainWindowEnvironment() {
-        app::ProjectDir().SetConfigFolder(m_dir.path().toStdString() + "/config");
-        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
-        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
-        app::SetPrompter(&prompter);
+        base::ProjectDir().SetConfigFolder(m_dir.path().toStdString() + "/config");
+        std::filesystem::create_directories(base::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(base::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        base::SetPrompter(&prompter);
     }
-    ~MainWindowEnvironment() { app::SetPrompter(nullptr); }
+    ~MainWindowEnvironment() { base::SetPrompter(nullptr); }
 
     std::filesystem::path Folder() const { return m_dir.path().toStdString(); }
     std::string ConfigFolder() const { return m_dir.path().toStdString() + "/config/"; }

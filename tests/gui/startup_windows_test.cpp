@@ -4,18 +4,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 #include "app/ui/about_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "filters/ui/mark_form.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
 namespace {
 
-class RecordingPrompter final : public app::Prompter {
+class RecordingPrompter final : public base::Prompter {
 public:
     QMessageBox::StandardButton Message(QWidget*, const QString& title, const QString& text, QMessageBox::Icon,
                                         QMessageBox::StandardButtons) override {
@@ -58,15 +58,15 @@ private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        app::ProjectDir().SetConfigFolder(m_dir->path().toStdString() + "/config");
-        app::SetPrompter(&m_prompter);
+        base::ProjectDir().SetConfigFolder(m_dir->path().toStdString() + "/config");
+        base::SetPrompter(&m_prompter);
         m_prompter.messages.clear();
     }
-    void cleanup() { app::SetPrompter(nullptr); }
+    void cleanup() { base::SetPrompter(nullptr); }
 
     void createsWindowsInOrderAndClosesCleanly() {
-        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
-        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        std::filesystem::create_directories(base::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(base::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
         {
             app::WindowSet windows;
             app::ProgramWindows& w = app::Windows();
@@ -80,13 +80,13 @@ private slots:
             QVERIFY(w.Form1->close());
         }
         QVERIFY(m_prompter.messages.isEmpty());
-        QVERIFY2(!app::ProjectDirExists(), "the folder holder goes with the main window");
+        QVERIFY2(!base::ProjectDirExists(), "the folder holder goes with the main window");
         QVERIFY(app::Windows().Form1 == nullptr);
     }
 
     void splashComesAfterThePresetAndBeforeTheWindowShows() {
-        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
-        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        std::filesystem::create_directories(base::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(base::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
         SplashWatch watch;
         app::TForm1 form;
         QCOMPARE(watch.splashes, 1);

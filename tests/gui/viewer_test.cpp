@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "imagelist/ui/image_list_view.h"
 #include "imageops/image_view.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class SilentPrompter final : public app::Prompter {
+class SilentPrompter final : public base::Prompter {
 public:
     QMessageBox::StandardButton Message(QWidget*, const QString&, const QString& text, QMessageBox::Icon,
                                         QMessageBox::StandardButtons) override {
@@ -39,10 +39,10 @@ class ViewerTest : public QObject {
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        app::ProjectDir().SetConfigFolder(m_dir->path().toStdString() + "/config");
-        std::filesystem::create_directories(app::ProjectDir().ConfigFolder() + "Filters");
-        std::ofstream(app::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
-        app::SetPrompter(&m_prompter);
+        base::ProjectDir().SetConfigFolder(m_dir->path().toStdString() + "/config");
+        std::filesystem::create_directories(base::ProjectDir().ConfigFolder() + "Filters");
+        std::ofstream(base::ProjectDir().ConfigFolder() + "Filters/Default.filter") << "x";
+        base::SetPrompter(&m_prompter);
         m_windows = std::make_unique<app::WindowSet>();
         // Four entries of widths 10, 20, 30, 40; the chain halves the height.
         QStringList paths;
@@ -64,7 +64,7 @@ private slots:
     }
     void cleanup() {
         m_windows.reset();
-        app::SetPrompter(nullptr);
+        base::SetPrompter(nullptr);
     }
 
     void fileSizeTextUsesMegabytesWithTwoDecimals() {

@@ -1,11 +1,12 @@
+#include "imagelist/image_list.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "imagelist/folder_scan.h"
-#include "imagelist/image_list.h"
 #include "imagelist/list_file.h"
 #include "test_support.h"
 
@@ -113,7 +114,7 @@ TEST(ListFile, RoundTripLineEndsAndErrors) {
     SaveListFile(dir / "empty.mvsl", {});
     EXPECT_EQ(testing_support::ReadFile(dir / "empty.mvsl"), "");
     EXPECT_TRUE(LoadListFile(dir / "empty.mvsl").empty());
-    EXPECT_THROW(LoadListFile(dir / "missing.mvsl"), app::FileError);
-    EXPECT_THROW(LoadListFile(dir.Path()), app::FileError);
-    EXPECT_THROW(SaveListFile(dir / "no/such/folder.mvsl", {"a"}), app::FileError);
+    EXPECT_THROW(LoadListFile(dir / "missing.mvsl"), base::FileError);
+    EXPECT_THROW(LoadListFile(dir.Path()), base::FileError);
+    EXPECT_THROW(SaveListFile(dir / "no/such/folder.mvsl", {"a"}), base::FileError);
 }

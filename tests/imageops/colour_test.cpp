@@ -130,13 +130,14 @@ TEST(ColourTables, AgreeWithPlainLoopsAtEveryRowWidth) {
             }
             for (int c = 0; c < 3; ++c) means[c] += sums[c] / width;
         }
-        const TRGB mean = Rgb(static_cast<int>(means[0] / 5), static_cast<int>(means[1] / 5), static_cast<int>(means[2] / 5));
+        const TRGB mean =
+            Rgb(static_cast<int>(means[0] / 5), static_cast<int>(means[1] / 5), static_cast<int>(means[2] / 5));
 
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < width; ++x) {
                 const TRGB p = noise.RgbLine(y)[x];
-                ASSERT_EQ(adjusted.RgbLine(y)[x], Rgb(std::clamp(p.r + 37, 0, 255), std::clamp(p.g - 90, 0, 255),
-                                                      std::clamp(p.b + 11, 0, 255)))
+                ASSERT_EQ(adjusted.RgbLine(y)[x],
+                          Rgb(std::clamp(p.r + 37, 0, 255), std::clamp(p.g - 90, 0, 255), std::clamp(p.b + 11, 0, 255)))
                     << width << ' ' << x;
                 ASSERT_EQ(flat.RgbLine(y)[x], mean) << width << ' ' << x;
             }

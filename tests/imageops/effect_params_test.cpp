@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/ini_file.h"
-#include "app/text_convert.h"
+#include "base/ini_file.h"
+#include "base/text_convert.h"
 #include "imageops/kernel_file.h"
 #include "test_support.h"
 
@@ -122,11 +122,11 @@ TEST(EffectParams, FileRoundTripAndErrors) {
     try {
         back.LoadFromFile(dir / "missing.filter");
         ADD_FAILURE();
-    } catch (const app::FileError& error) {
+    } catch (const base::FileError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file " + (dir / "missing.filter").string());
     }
     EXPECT_EQ(back, changed);
-    EXPECT_THROW(changed.SaveToFile(dir / "no" / "such" / "folder.filter"), app::FileError);
+    EXPECT_THROW(changed.SaveToFile(dir / "no" / "such" / "folder.filter"), base::FileError);
 }
 
 TEST(EffectParams, ShortFileFillsFieldsAsFarAsTheBytesGo) {
@@ -180,7 +180,7 @@ TEST(EffectParams, PropertiesByName) {
     EXPECT_EQ(p.userFilter.divisor, -7);
     EXPECT_EQ(p.bumpMapCol, (TRGB{0, 0, 255}));
     EXPECT_TRUE(p.waveReflect);
-    EXPECT_THROW(p.SetProperty("WAVE_PHASE", "ten"), app::ConvertError);
+    EXPECT_THROW(p.SetProperty("WAVE_PHASE", "ten"), base::ConvertError);
 
     p.SetFftSelection("data");
     p.SetProperty("FFT_GRAYSCALE", "0");
@@ -209,5 +209,5 @@ TEST(KernelFile, RoundTripAndForeignFiles) {
         EXPECT_FALSE(LoadKernelFile(dir / "bad.flt", unchanged));
         EXPECT_EQ(unchanged, kPresetKernels[7].kernel);
     }
-    EXPECT_THROW(LoadKernelFile(dir / "missing.flt", kernel), app::FileError);
+    EXPECT_THROW(LoadKernelFile(dir / "missing.flt", kernel), base::FileError);
 }

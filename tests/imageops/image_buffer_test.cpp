@@ -19,14 +19,15 @@ TEST(ImageBuffer, RowLengthAndFormats) {
         TPixelFormat format;
         int rowLength;
     };
-    for (const Case& c : {Case{1, TPixelFormat::pf24RGB, 4}, Case{5, TPixelFormat::pf24RGB, 16},
-                          Case{1, TPixelFormat::pf1g, 4}, Case{33, TPixelFormat::pf1g, 8}, Case{3, TPixelFormat::pf8g, 4},
-                          Case{5, TPixelFormat::pf8g, 8}}) {
+    for (const Case& c :
+         {Case{1, TPixelFormat::pf24RGB, 4}, Case{5, TPixelFormat::pf24RGB, 16}, Case{1, TPixelFormat::pf1g, 4},
+          Case{33, TPixelFormat::pf1g, 8}, Case{3, TPixelFormat::pf8g, 4}, Case{5, TPixelFormat::pf8g, 8}}) {
         TImageBuffer image(c.width, 2, c.format);
         EXPECT_EQ(image.RowLength(), c.rowLength) << c.width;
         EXPECT_EQ(image.ScanLine(1) - image.ScanLine(0), c.rowLength);
     }
-    for (TPixelFormat unsupported : {TPixelFormat::pf32f, TPixelFormat::pfCMYK, TPixelFormat::pf48RGB, TPixelFormat::pfCIELab}) {
+    for (TPixelFormat unsupported :
+         {TPixelFormat::pf32f, TPixelFormat::pfCMYK, TPixelFormat::pf48RGB, TPixelFormat::pfCIELab}) {
         try {
             TImageBuffer image(2, 2, unsupported);
             ADD_FAILURE();

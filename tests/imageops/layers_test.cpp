@@ -31,11 +31,11 @@ TEST(MergeWithAlpha, WorkedValues) {
     };
     const TRGB d{10, 200, 33}, s{250, 0, 101};
     for (const Case& c : {
-             Case{d, 255, s, 255, 255, s, 255},    // opaque source copies exactly
+             Case{d, 255, s, 255, 255, s, 255},  // opaque source copies exactly
              Case{d, 0, s, 255, 255, s, 255},
-             Case{d, 40, s, 255, 0, d, 40},        // transparency 0 keeps destination
-             Case{d, 0, s, 255, 0, s, 0},          // both transparent: source colour, alpha 0
-             Case{d, 0, s, 128, 255, s, 128},      // destination alpha 0: exactly the source
+             Case{d, 40, s, 255, 0, d, 40},    // transparency 0 keeps destination
+             Case{d, 0, s, 255, 0, s, 0},      // both transparent: source colour, alpha 0
+             Case{d, 0, s, 128, 255, s, 128},  // destination alpha 0: exactly the source
              Case{d, 255, s, 255, 51, {Mix(250, 10), Mix(0, 200), Mix(101, 33)}, 255},
          }) {
         TImageBuffer dst = WithAlpha(Solid(3, 3, c.d), c.dAlpha);
@@ -51,14 +51,17 @@ TEST(MergeWithAlpha, BlendRoundsHalvesToEven) {
     TImageBuffer dst(256, 256, TPixelFormat::pf24RGB), src(256, 256, TPixelFormat::pf24RGB);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            dst.RgbLine(y)[x] = {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y)};
-            src.RgbLine(y)[x] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x)};
+            dst.RgbLine(y)[x] = {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(y)};
+            src.RgbLine(y)[x] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x),
+                                 static_cast<std::uint8_t>(x)};
         }
     dst.MergeWithAlpha(src, 0, 0, -1, -1, 51);
     const double as = 51 / 255.0, e = (1 - as) * 1.0, a = as + e;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(dst.RgbLine(y)[x].r, ClampByte(static_cast<int>(std::nearbyint((x * as + y * e) / a)))) << x << ',' << y;
+            ASSERT_EQ(dst.RgbLine(y)[x].r, ClampByte(static_cast<int>(std::nearbyint((x * as + y * e) / a))))
+                << x << ',' << y;
 }
 
 TEST(MergeWithAlpha, ClipsAtTheEdges) {

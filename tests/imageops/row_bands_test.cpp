@@ -30,6 +30,7 @@ TEST(RowBands, CoversEveryRowOnceAndReportsProgressTo100) {
 
 TEST(RowBands, ExceptionsReachTheCaller) {
     EXPECT_THROW(ForEachRowBand(1000, [](int, int) { throw std::runtime_error("x"); }), std::runtime_error);
-    EXPECT_THROW(ForEachRowBand(1000, [](int, int) {}, [](int) { throw std::runtime_error("abort"); }),
+    EXPECT_THROW(ForEachRowBand(
+                     1000, [](int, int) {}, [](int) { throw std::runtime_error("abort"); }),
                  std::runtime_error);
 }

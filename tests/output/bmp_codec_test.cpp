@@ -1,7 +1,6 @@
-#include "output/codecs/bmp.h"
-
 #include "codec_test_util.h"
 #include "corpus_tally.h"
+#include "output/codecs/bmp.h"
 
 using namespace codec_test;
 using output::codecs::BmpWriteOptions;
@@ -16,7 +15,7 @@ struct DepthCase {
     int storedDepth;
     int compression;  // stored compression field
 };
-const DepthCase kDepths[] = {{1, 1, false, 1, 0}, {4, 1, false, 4, 0}, {4, 1, true, 4, 2}, {8, 1, false, 8, 0},
+const DepthCase kDepths[] = {{1, 1, false, 1, 0}, {4, 1, false, 4, 0},  {4, 1, true, 4, 2},  {8, 1, false, 8, 0},
                              {8, 1, true, 8, 1},  {8, 3, false, 24, 0}, {8, 3, true, 24, 0}, {8, 4, false, 32, 0}};
 
 // Bilevel for 1 bit, 16 colours otherwise: every depth must give the pixels back exactly.
@@ -115,8 +114,8 @@ TEST(BmpCodec, RleRunsPastTheEdgesAreClippedAndBadIndicesAreBlack) {
     const std::uint32_t offset = file[10] | (file[11] << 8);
     PatchU32LE(file, 46, 2);  // colours used
     file.resize(offset);
-    file[54] = 10, file[55] = 20, file[56] = 30;   // palette 0
-    file[58] = 40, file[59] = 50, file[60] = 60;   // palette 1
+    file[54] = 10, file[55] = 20, file[56] = 30;  // palette 0
+    file[58] = 40, file[59] = 50, file[60] = 60;  // palette 1
     file.insert(file.end(), {200, 1, 0, 0, 2, 7, 0, 2, 250, 250, 1, 0});
     const DecodedImage back = ReadBmp(View(file));
     ASSERT_EQ(back.image.Width(), 4);
@@ -169,7 +168,8 @@ TEST(BmpCodec, TopDownAndOs2HeadersRead) {
     const Bytes windows = WriteBmp(bilevelish, {8, 1, false});
     const std::uint32_t colours = windows[46];
     Bytes os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 5, 0, 3, 0, 1, 0, 8, 0};
-    for (std::uint32_t i = 0; i < colours; ++i) os2.insert(os2.end(), windows.begin() + 54 + 4 * i, windows.begin() + 57 + 4 * i);
+    for (std::uint32_t i = 0; i < colours; ++i)
+        os2.insert(os2.end(), windows.begin() + 54 + 4 * i, windows.begin() + 57 + 4 * i);
     PatchU32LE(os2, 10, static_cast<std::uint32_t>(os2.size()));
     os2.insert(os2.end(), windows.begin() + 54 + 4 * colours, windows.end());
     EXPECT_EQ(MaxDifference(ReadBmp(View(os2)).image, bilevelish), 0);
@@ -197,7 +197,8 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
     CorpusTally tally{"bmpsuite/g"};
     for (const auto& path : files) {
         DecodedImage ours;
-        if (tally.Try(path.filename().string(), [&] { ours = ReadBmp(View(Load(path))); }) != CorpusTally::Outcome::Decoded) {
+        if (tally.Try(path.filename().string(), [&] { ours = ReadBmp(View(Load(path))); }) !=
+            CorpusTally::Outcome::Decoded) {
             ADD_FAILURE() << path.filename() << " was not decoded";
             continue;
         }

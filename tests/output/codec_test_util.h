@@ -18,13 +18,13 @@
 
 namespace codec_test {
 
-using output::codecs::ByteView;
-using output::codecs::Bytes;
-using output::codecs::DecodedImage;
-using output::codecs::DecodeError;
 using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
+using output::codecs::Bytes;
+using output::codecs::ByteView;
+using output::codecs::DecodedImage;
+using output::codecs::DecodeError;
 using testing_support::MaxDifference;
 using testing_support::Solid;
 
@@ -74,10 +74,10 @@ inline TImageBuffer Rgb(const TImageBuffer& image) { return imageops::ToRgb24(im
 
 // A pf24RGB image of at most 16 colours in a pattern where every pixel is tied to x and y.
 inline TImageBuffer FewColours(int width, int height) {
-    static const TRGB kColours[16] = {{0, 0, 0},     {255, 255, 255}, {0, 0, 255},   {0, 255, 0},
-                                      {255, 0, 0},   {10, 20, 30},    {200, 100, 50}, {1, 2, 3},
-                                      {128, 128, 128}, {64, 0, 64},   {0, 64, 64},   {99, 99, 0},
-                                      {250, 5, 120}, {33, 66, 99},    {17, 170, 17}, {255, 254, 253}};
+    static const TRGB kColours[16] = {{0, 0, 0},       {255, 255, 255}, {0, 0, 255},    {0, 255, 0},
+                                      {255, 0, 0},     {10, 20, 30},    {200, 100, 50}, {1, 2, 3},
+                                      {128, 128, 128}, {64, 0, 64},     {0, 64, 64},    {99, 99, 0},
+                                      {250, 5, 120},   {33, 66, 99},    {17, 170, 17},  {255, 254, 253}};
     TImageBuffer image(width, height, TPixelFormat::pf24RGB);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.RgbLine(y)[x] = kColours[(x / 3 + y * 5) % 16];
@@ -117,7 +117,9 @@ inline double MeanDifference(const TImageBuffer& a, const TImageBuffer& b) {
 // A pixel limit for the scope of a test, restored afterwards.
 class ScopedPixelLimit {
 public:
-    explicit ScopedPixelLimit(std::int64_t pixels) : m_saved(imageops::PixelLimit()) { imageops::SetPixelLimit(pixels); }
+    explicit ScopedPixelLimit(std::int64_t pixels) : m_saved(imageops::PixelLimit()) {
+        imageops::SetPixelLimit(pixels);
+    }
     ~ScopedPixelLimit() { imageops::SetPixelLimit(m_saved); }
 
 private:

@@ -1,8 +1,7 @@
-#include "output/codecs/ico.h"
-
 #include <png.h>
 
 #include "codec_test_util.h"
+#include "output/codecs/ico.h"
 
 using namespace codec_test;
 using output::codecs::ReadCur;
@@ -28,8 +27,14 @@ Bytes IconFile(int type, const std::vector<Entry>& entries) {
     Bytes file = {0, 0, static_cast<std::uint8_t>(type), 0, static_cast<std::uint8_t>(entries.size()), 0};
     std::size_t offset = 6 + 16 * entries.size();
     for (const Entry& e : entries) {
-        const Bytes dir = {static_cast<std::uint8_t>(e.width), static_cast<std::uint8_t>(e.height), 0, 0, 1, 0,
-                           static_cast<std::uint8_t>(e.bits), 0};
+        const Bytes dir = {static_cast<std::uint8_t>(e.width),
+                           static_cast<std::uint8_t>(e.height),
+                           0,
+                           0,
+                           1,
+                           0,
+                           static_cast<std::uint8_t>(e.bits),
+                           0};
         file.insert(file.end(), dir.begin(), dir.end());
         for (std::uint32_t v : {static_cast<std::uint32_t>(e.data.size()), static_cast<std::uint32_t>(offset)})
             for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -73,7 +78,7 @@ TEST(IcoCodec, TwentyFourBitIconUsesItsAndMask) {
     // The 24-bit writer leaves the mask clear; set the mask bit of the top-left pixel by hand.
     Bytes file = WriteIco(FewColours(8, 2), {8, 3});
     const std::size_t maskStart = 22 + 40 + 2 * 24;  // 8 pixels × 3 bytes per row, 2 rows
-    file[maskStart + 4] = 0x80;                        // second stored mask row = top row
+    file[maskStart + 4] = 0x80;                      // second stored mask row = top row
     const DecodedImage back = ReadIco(View(file));
     ASSERT_TRUE(back.image.HasAlphaChannel());
     EXPECT_EQ(back.image.AlphaChannel()->ScanLine(0)[0], 0);
@@ -120,8 +125,10 @@ TEST(IcoCodec, ImageMagickReadsIt) {
 }
 
 TEST(IcoCodec, BrokenFilesAreRefusedOrDecodedSafely) {
-    ExpectRobust(WriteIco(WithAlpha(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
-    ExpectRobust(WriteIco(FewColours(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
+    ExpectRobust(
+        WriteIco(WithAlpha(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
+    ExpectRobust(
+        WriteIco(FewColours(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
     ExpectRefused([] { ReadIco(View(Bytes{0, 0, 1, 0, 0, 0})); }, "no image");
     Bytes outside = WriteIco(FewColours(4, 4), {8, 3});
     PatchU32LE(outside, 18, 100000);

@@ -31,7 +31,8 @@ TEST(GifCodec, ImagesThatFitThePaletteComeBackExactly) {
     for (int bits = 1; bits <= 8; ++bits)
         for (bool interlaced : {false, true})
             for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 19}}) {
-                const TImageBuffer image = bits == 1 ? imageops::ToRgb24(io_test::Bilevel(w, h)) : io_test::FewColours(w, h, 1 << bits);
+                const TImageBuffer image =
+                    bits == 1 ? imageops::ToRgb24(io_test::Bilevel(w, h)) : io_test::FewColours(w, h, 1 << bits);
                 GifWriteOptions o;
                 o.bitsPerSample = bits;
                 o.interlaced = interlaced;

@@ -1,5 +1,3 @@
-#include "output/image_io.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -10,6 +8,7 @@
 #include "io_test_helpers.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/png.h"
+#include "output/image_io.h"
 
 namespace {
 
@@ -21,7 +20,9 @@ using output::TImageIO;
 using testing_support::MaxDifference;
 using testing_support::TempDir;
 
-std::size_t FilesIn(const fs::path& folder) { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})); }
+std::size_t FilesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
 
 TEST(ImageIO, ExtensionAloneInAnyCaseChoosesTheFormat) {
     TempDir dir;
@@ -81,7 +82,8 @@ TEST(ImageIO, FilesThatCannotBeOpenedOrCreatedThrowTheExactTexts) {
         io.LoadFromFile(missing);
         FAIL();
     } catch (const output::FileIOError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + missing.string() + "\". No such file or directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + missing.string() + "\". No such file or directory");
     }
     fs::create_directory(dir / "folder.png");
     try {
@@ -209,14 +211,29 @@ TEST(CodecRegistry, EachExtensionHasItsReaderAndWriter) {
         bool read, written;
     };
     const Row rows[] = {
-        {"tif tiff fax g3n g3f xif", true, true}, {"gif", true, true}, {"jpg jpeg jpe jif", true, true},
-        {"pcx", true, true}, {"bmp dib rle", true, true}, {"ico", true, true}, {"cur", true, false},
-        {"png", true, true}, {"wmf emf", true, false}, {"tga targa vda icb vst pix", true, true},
-        {"win", false, true}, {"pxm ppm pgm pbm", true, true}, {"wbmp", true, true}, {"jp2", true, true},
-        {"j2k jpc j2c", true, true}, {"dcx", true, true},
-        {"crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sr2", true, false}, {"psd", true, true},
-        {"dcm dic dicom", true, false}, {"wdp hdp", true, true}, {"avi mpeg mpg wmv", true, false},
-        {"ps eps", false, true}, {"pdf", false, true},
+        {"tif tiff fax g3n g3f xif", true, true},
+        {"gif", true, true},
+        {"jpg jpeg jpe jif", true, true},
+        {"pcx", true, true},
+        {"bmp dib rle", true, true},
+        {"ico", true, true},
+        {"cur", true, false},
+        {"png", true, true},
+        {"wmf emf", true, false},
+        {"tga targa vda icb vst pix", true, true},
+        {"win", false, true},
+        {"pxm ppm pgm pbm", true, true},
+        {"wbmp", true, true},
+        {"jp2", true, true},
+        {"j2k jpc j2c", true, true},
+        {"dcx", true, true},
+        {"crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sr2", true, false},
+        {"psd", true, true},
+        {"dcm dic dicom", true, false},
+        {"wdp hdp", true, true},
+        {"avi mpeg mpg wmv", true, false},
+        {"ps eps", false, true},
+        {"pdf", false, true},
     };
     std::size_t count = 0;
     for (const Row& row : rows) {

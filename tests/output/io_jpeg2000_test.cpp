@@ -25,7 +25,8 @@ TImageBuffer GreyOf(const TImageBuffer& image) {
 TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
     testing_support::TempDir dir;
     const bool tool = io_test::HaveTool("opj_decompress");
-    for (const TImageBuffer& image : {testing_support::Noise(37, 19, 3), io_test::Gradient(1, 1), imageops::ToRgb24(io_test::Bilevel(9, 70))})
+    for (const TImageBuffer& image :
+         {testing_support::Noise(37, 19, 3), io_test::Gradient(1, 1), imageops::ToRgb24(io_test::Bilevel(9, 70))})
         for (Space space : {Space::RGB, Space::YCbCr, Space::GrayScale})
             for (bool jp2 : {true, false}) {
                 const Jpeg2000WriteOptions o{1.0, space};

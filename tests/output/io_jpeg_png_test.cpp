@@ -174,9 +174,9 @@ TEST(PngCodec, LosslessRoundTripForEveryDepth) {
                 ASSERT_EQ(back.image.PixelFormat(), c.readFormat);
                 EXPECT_EQ(back.info.bitsPerSample, c.fileBits);
                 EXPECT_EQ(back.info.samplesPerPixel, c.fileSamples);
-                const TImageBuffer want =
-                    c.readFormat == TPixelFormat::pf1g ? io_test::Bilevel(c.image.Width(), c.image.Height())
-                                                       : imageops::ToRgb24(c.image);
+                const TImageBuffer want = c.readFormat == TPixelFormat::pf1g
+                                              ? io_test::Bilevel(c.image.Width(), c.image.Height())
+                                              : imageops::ToRgb24(c.image);
                 if (c.readFormat == TPixelFormat::pf1g && c.image.PixelFormat() != TPixelFormat::pf1g)
                     EXPECT_EQ(MaxDifference(imageops::ToRgb24(back.image), c.image), 0);
                 else

@@ -35,20 +35,20 @@ Bytes RedHalfWmf() {
         Put16(records, function);
         for (int w : words) Put16(records, w);
     };
-    record(0x020B, {0, 0});                      // SetWindowOrg(y, x)
-    record(0x020C, {20, 40});                    // SetWindowExt(y, x)
-    record(0x02FC, {0, 0x00FF, 0x0000, 0});      // CreateBrushIndirect: solid, RGB(255, 0, 0)
-    record(0x012D, {0});                         // SelectObject(brush)
-    record(0x02FA, {5, 0, 0, 0, 0});             // CreatePenIndirect: PS_NULL
-    record(0x012D, {1});                         // SelectObject(pen)
-    record(0x041B, {20, 20, 0, 0});              // Rectangle(bottom, right, top, left)
-    record(0x0000, {});                          // EOF
-    Put16(file, 1);                              // header: type, size in words, version
+    record(0x020B, {0, 0});                  // SetWindowOrg(y, x)
+    record(0x020C, {20, 40});                // SetWindowExt(y, x)
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid, RGB(255, 0, 0)
+    record(0x012D, {0});                     // SelectObject(brush)
+    record(0x02FA, {5, 0, 0, 0, 0});         // CreatePenIndirect: PS_NULL
+    record(0x012D, {1});                     // SelectObject(pen)
+    record(0x041B, {20, 20, 0, 0});          // Rectangle(bottom, right, top, left)
+    record(0x0000, {});                      // EOF
+    Put16(file, 1);                          // header: type, size in words, version
     Put16(file, 9);
     Put16(file, 0x0300);
     Put32(file, static_cast<std::uint32_t>(9 + records.size() / 2));
-    Put16(file, 2);                              // objects
-    Put32(file, 8);                              // largest record in words
+    Put16(file, 2);  // objects
+    Put32(file, 8);  // largest record in words
     Put16(file, 0);
     file.insert(file.end(), records.begin(), records.end());
     return file;
@@ -69,7 +69,8 @@ Bytes RedHalfEmf() {
     record(14, {0, 16, 20});            // EOF
     Bytes file;
     const std::uint32_t size = static_cast<std::uint32_t>(88 + records.size());
-    for (std::uint32_t v : {1u, 88u, 0u, 0u, 39u, 19u, 0u, 0u, 1058u, 529u, 0x464D4520u, 0x10000u, size, 6u}) Put32(file, v);
+    for (std::uint32_t v : {1u, 88u, 0u, 0u, 39u, 19u, 0u, 0u, 1058u, 529u, 0x464D4520u, 0x10000u, size, 6u})
+        Put32(file, v);
     Put16(file, 2);  // handles
     Put16(file, 0);
     for (std::uint32_t v : {0u, 0u, 0u, 1024u, 768u, 271u, 203u}) Put32(file, v);  // 96 dpi device

@@ -24,7 +24,8 @@ std::vector<int> Numbers(const std::string& text) {
             continue;
         }
         int value = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) value = value * 10 + (text[i++] - '0');
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            value = value * 10 + (text[i++] - '0');
         numbers.push_back(value);
     }
     return numbers;
@@ -87,7 +88,8 @@ TEST(PngSuite, EveryFileBehaves) {
             for (int x = 0; x < image.Width(); ++x) {
                 const auto got = Rgba(image, x, y);
                 for (int c = 0; c < 4; ++c)
-                    worst = std::max(worst, std::abs(got[c] - want[(static_cast<std::size_t>(y) * image.Width() + x) * 4 + c]));
+                    worst = std::max(
+                        worst, std::abs(got[c] - want[(static_cast<std::size_t>(y) * image.Width() + x) * 4 + c]));
             }
         EXPECT_LE(worst, sixteen ? 1 : 0) << stem;
         tally.Decoded(stem, worst == 0);

@@ -1,7 +1,6 @@
 // Formats the program reads but never writes: DICOM, video frames, camera raw.
-#include <gtest/gtest.h>
-
 #include <gdcmImageWriter.h>
+#include <gtest/gtest.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -49,14 +48,17 @@ TEST(DicomReader, GreyIsStretchedAndColourIsKept) {
         const auto v = static_cast<std::uint16_t>(1000 + (i % w) * 100);  // 1000..2500 in every row
         std::memcpy(grey.data() + i * 2, &v, 2);
     }
-    for (auto photometric : {gdcm::PhotometricInterpretation::MONOCHROME2, gdcm::PhotometricInterpretation::MONOCHROME1}) {
+    for (auto photometric :
+         {gdcm::PhotometricInterpretation::MONOCHROME2, gdcm::PhotometricInterpretation::MONOCHROME1}) {
         WriteDicom(dir / "grey.dcm", w, h, gdcm::PixelFormat::UINT16, photometric, grey);
         const DecodedImage back = ReadDicom(io_test::Load(dir / "grey.dcm"));
         ASSERT_EQ(back.image.Width(), w);
         for (int x = 0; x < w; ++x) {
             int want = (x * 100 * 255 + 750) / 1500;
             if (photometric == gdcm::PhotometricInterpretation::MONOCHROME1) want = 255 - want;
-            EXPECT_EQ(back.image.RgbLine(3)[x], (TRGB{static_cast<std::uint8_t>(want), static_cast<std::uint8_t>(want), static_cast<std::uint8_t>(want)})) << x;
+            EXPECT_EQ(back.image.RgbLine(3)[x], (TRGB{static_cast<std::uint8_t>(want), static_cast<std::uint8_t>(want),
+                                                      static_cast<std::uint8_t>(want)}))
+                << x;
         }
     }
     const TImageBuffer colour = testing_support::Noise(w, h, 4);
@@ -72,12 +74,14 @@ TEST(DicomReader, GreyIsStretchedAndColourIsKept) {
     EXPECT_EQ(MaxDifference(ReadDicom(io_test::Load(dir / "colour.dcm")).image, colour), 0);
 
     const Bytes file = io_test::Load(dir / "colour.dcm");
-    EXPECT_THROW(ReadDicom(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))), DecodeError);
+    EXPECT_THROW(ReadDicom(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))),
+                 DecodeError);
     EXPECT_THROW(ReadDicom(Bytes{'n', 'o', 't'}), DecodeError);
 }
 
 // One frame encoded by libavcodec into a container by libavformat.
-void WriteVideo(const fs::path& path, const char* container, AVCodecID codecId, AVPixelFormat pixels, const TImageBuffer& picture) {
+void WriteVideo(const fs::path& path, const char* container, AVCodecID codecId, AVPixelFormat pixels,
+                const TImageBuffer& picture) {
     AVFormatContext* out = nullptr;
     ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, container, path.c_str()), 0);
     const AVCodec* encoder = avcodec_find_encoder(codecId);
@@ -100,8 +104,9 @@ void WriteVideo(const fs::path& path, const char* container, AVCodecID codecId, 
     frame->width = picture.Width();
     frame->height = picture.Height();
     ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
-    SwsContext* scale = sws_getContext(picture.Width(), picture.Height(), AV_PIX_FMT_BGR24, picture.Width(), picture.Height(),
-                                       pixels, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    SwsContext* scale =
+        sws_getContext(picture.Width(), picture.Height(), AV_PIX_FMT_BGR24, picture.Width(), picture.Height(), pixels,
+                       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     const std::uint8_t* source[4] = {picture.ScanLine(0)};
     const int strides[4] = {picture.RowLength()};
     sws_scale(scale, source, strides, 0, picture.Height(), frame->data, frame->linesize);
@@ -168,7 +173,8 @@ TEST(CodecModule, AMissingModuleIsAReasonNotACrash) {
         CodecModuleEntry("absent", "Entry");
         FAIL();
     } catch (const DecodeError& error) {
-        EXPECT_NE(std::string(error.what()).find("libphoterra-absent.so was not found"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("libphoterra-absent.so was not found"), std::string::npos)
+            << error.what();
     }
     EXPECT_THROW(CodecModuleEntry("dicom", "NoSuchEntry"), DecodeError);
 }

@@ -29,8 +29,9 @@ inline imageops::TImageBuffer FewColours(int width, int height, int colours, boo
         for (int x = 0; x < width; ++x) {
             const int i = (x * 7 + y * 13 + x * y) % colours;
             const auto v = static_cast<std::uint8_t>(i * 255 / std::max(1, colours - 1));
-            image.RgbLine(y)[x] = grey ? imageops::TRGB{v, v, v}
-                                       : imageops::TRGB{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(i * 37)};
+            image.RgbLine(y)[x] =
+                grey ? imageops::TRGB{v, v, v}
+                     : imageops::TRGB{v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(i * 37)};
         }
     return image;
 }
@@ -47,7 +48,8 @@ inline imageops::TImageBuffer Bilevel(int width, int height) {
 inline void AddAlphaRamp(imageops::TImageBuffer& image) {
     imageops::TImageBuffer& alpha = image.GetAlphaChannel();
     for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) alpha.ScanLine(y)[x] = static_cast<std::uint8_t>((x * 31 + y * 17) & 255);
+        for (int x = 0; x < image.Width(); ++x)
+            alpha.ScanLine(y)[x] = static_cast<std::uint8_t>((x * 31 + y * 17) & 255);
     alpha.SetFull(false);
 }
 

@@ -22,9 +22,9 @@ struct RecordingShell : output::DesktopShell {
 MessageLog LogOfEveryStatus(const TempDir& dir) {
     MessageLog log;
     const std::pair<const char*, LogStatus> rows[] = {
-        {"saved.jpg", LogStatus::Save},         {"over.jpg", LogStatus::Overwrite},
-        {"skip.jpg", LogStatus::Skip},          {"exists.jpg", LogStatus::FileExistsSkip},
-        {"failed.jpg", LogStatus::Error},       {"busy.jpg", LogStatus::Processing},
+        {"saved.jpg", LogStatus::Save},   {"over.jpg", LogStatus::Overwrite},
+        {"skip.jpg", LogStatus::Skip},    {"exists.jpg", LogStatus::FileExistsSkip},
+        {"failed.jpg", LogStatus::Error}, {"busy.jpg", LogStatus::Processing},
     };
     for (const auto& [name, status] : rows) {
         WriteFile(dir / name, "x");

@@ -1,6 +1,5 @@
-#include "output/codecs/netpbm.h"
-
 #include "codec_test_util.h"
+#include "output/codecs/netpbm.h"
 
 using namespace codec_test;
 using output::codecs::NetpbmWriteOptions;
@@ -79,17 +78,21 @@ TEST(NetpbmCodec, ImageMagickReadsEveryVariant) {
 }
 
 TEST(NetpbmCodec, BrokenFilesAreRefused) {
-    ExpectRobust(WriteNetpbm(FewColours(7, 3), {8, 3}), [](ByteView b) { return ReadNetpbm(b); }, 16);
-    ExpectRobust(WriteNetpbm(Bilevel(9, 3), {1, 1}), [](ByteView b) { return ReadNetpbm(b); }, 16);
-    ExpectRobust(ToBytes("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12"), [](ByteView b) { return ReadNetpbm(b); }, 16);
+    ExpectRobust(
+        WriteNetpbm(FewColours(7, 3), {8, 3}), [](ByteView b) { return ReadNetpbm(b); }, 16);
+    ExpectRobust(
+        WriteNetpbm(Bilevel(9, 3), {1, 1}), [](ByteView b) { return ReadNetpbm(b); }, 16);
+    ExpectRobust(
+        ToBytes("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12"), [](ByteView b) { return ReadNetpbm(b); }, 16);
     struct Case {
         std::string text, reason;
     };
-    for (const Case& c : {Case{"P7 1 1 255\n", "variant"}, Case{"Q6", "Not a Netpbm"}, Case{"P6 1 1 0\n", "maximum value"},
-                          Case{"P6 1 1 65536\n", "out of range"}, Case{"P6 0 1 255\n", "Invalid image size"},
-                          Case{"P6 99999999999 1 255\n", "out of range"}, Case{"P6 60000 60000 255\nabc", "truncated"},
-                          Case{"P6 x 1 255\n", "width"}, Case{"P2 2 1 255 1 x", "sample"}, Case{"P1 2 1 1 2", "bit"},
-                          Case{"P6 1 1 255", "truncated"}}) {
+    for (const Case& c :
+         {Case{"P7 1 1 255\n", "variant"}, Case{"Q6", "Not a Netpbm"}, Case{"P6 1 1 0\n", "maximum value"},
+          Case{"P6 1 1 65536\n", "out of range"}, Case{"P6 0 1 255\n", "Invalid image size"},
+          Case{"P6 99999999999 1 255\n", "out of range"}, Case{"P6 60000 60000 255\nabc", "truncated"},
+          Case{"P6 x 1 255\n", "width"}, Case{"P2 2 1 255 1 x", "sample"}, Case{"P1 2 1 1 2", "bit"},
+          Case{"P6 1 1 255", "truncated"}}) {
         ExpectRefused([&] { ReadNetpbm(View(c.text)); }, c.reason);
     }
 }

@@ -1,7 +1,6 @@
+#include "codec_test_util.h"
 #include "output/codecs/pdf.h"
 #include "output/codecs/postscript.h"
-
-#include "codec_test_util.h"
 
 using namespace codec_test;
 using output::codecs::PdfBilevelCompression;
@@ -49,7 +48,8 @@ TEST(PdfWriter, QpdfAcceptsEveryKind) {
     testing_support::TempDir dir;
     TImageBuffer transparent = Gradient(30, 20);
     transparent.GetAlphaChannel().ScanLine(3)[4] = 0;
-    std::vector<Bytes> files = {WritePdf(Gradient(37, 23), {}), WritePdf(transparent, {}), WritePdf(Solid(1, 1, {}), {})};
+    std::vector<Bytes> files = {WritePdf(Gradient(37, 23), {}), WritePdf(transparent, {}),
+                                WritePdf(Solid(1, 1, {}), {})};
     for (PdfBilevelCompression c : kCompressions) files.push_back(WritePdf(Bilevel(37, 23), Pdf(c)));
     EXPECT_NE(Text(files[1]).find("/SMask 7 0 R"), std::string::npos);
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -95,7 +95,8 @@ TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
     const std::size_t data = eps.find("colorimage\n") + 11;
     EXPECT_EQ(eps.substr(data, 6), "000000");
     std::size_t hexDigits = 0;
-    for (std::size_t i = data; i < eps.find("grestore"); ++i) hexDigits += std::isxdigit(static_cast<unsigned char>(eps[i])) != 0;
+    for (std::size_t i = data; i < eps.find("grestore"); ++i)
+        hexDigits += std::isxdigit(static_cast<unsigned char>(eps[i])) != 0;
     EXPECT_EQ(hexDigits, 37u * 23 * 3 * 2);
 
     const std::string ps = Text(WritePostScript(Bilevel(200, 100), {false}));
@@ -103,7 +104,8 @@ TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
     EXPECT_NE(ps.find("%%BoundingBox: 0 272 595 570\n"), std::string::npos);
     EXPECT_NE(ps.find("%%HiResBoundingBox: 0 272.25 595 569.75\n"), std::string::npos);
     EXPECT_NE(ps.find("%%Page: 1 1\n"), std::string::npos);
-    EXPECT_NE(ps.find("200 100 1 [200 0 0 -100 0 100] {currentfile line readhexstring pop} image\n"), std::string::npos);
+    EXPECT_NE(ps.find("200 100 1 [200 0 0 -100 0 100] {currentfile line readhexstring pop} image\n"),
+              std::string::npos);
 }
 
 TEST(PostScriptWriter, GhostscriptRendersIt) {

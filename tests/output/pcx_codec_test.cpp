@@ -1,7 +1,6 @@
+#include "codec_test_util.h"
 #include "output/codecs/dcx.h"
 #include "output/codecs/pcx.h"
-
-#include "codec_test_util.h"
 
 using namespace codec_test;
 using output::codecs::PcxWriteOptions;
@@ -117,7 +116,8 @@ TEST(DcxCodec, OnePageWithAFullOffsetTable) {
     EXPECT_EQ(file[4100], 10);
     EXPECT_EQ(MaxDifference(ReadDcx(View(file)).image, source), 0);
 
-    ExpectRobust(file, [](ByteView b) { return ReadDcx(b); }, 16);
+    ExpectRobust(
+        file, [](ByteView b) { return ReadDcx(b); }, 16);
     Bytes noPage = file;
     PatchU32LE(noPage, 4, 0);
     ExpectRefused([&] { ReadDcx(View(noPage)); }, "no page");

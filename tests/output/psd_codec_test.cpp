@@ -1,6 +1,5 @@
-#include "output/codecs/psd.h"
-
 #include "codec_test_util.h"
+#include "output/codecs/psd.h"
 
 using namespace codec_test;
 using output::codecs::ReadPsd;
@@ -30,10 +29,10 @@ TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
     const TImageBuffer source = Gradient(300, 7);  // rows longer than one PackBits packet
     Bytes file = WritePsd(source);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "8BPS");
-    EXPECT_EQ(file[13], 3);   // channels
-    EXPECT_EQ(file[23], 8);   // depth
-    EXPECT_EQ(file[25], 3);   // RGB
-    EXPECT_EQ(file[39], 1);   // PackBits
+    EXPECT_EQ(file[13], 3);  // channels
+    EXPECT_EQ(file[23], 8);  // depth
+    EXPECT_EQ(file[25], 3);  // RGB
+    EXPECT_EQ(file[39], 1);  // PackBits
     DecodedImage back = ReadPsd(View(file));
     EXPECT_EQ(MaxDifference(back.image, source), 0);
     EXPECT_FALSE(back.image.HasAlphaChannel());
@@ -80,8 +79,10 @@ TEST(PsdCodec, ImageMagickReadsIt) {
 }
 
 TEST(PsdCodec, BrokenFilesAreRefusedOrDecodedSafely) {
-    ExpectRobust(WritePsd(FewColours(9, 4)), [](ByteView b) { return ReadPsd(b); }, 60);
-    ExpectRobust(RawPsd(3, 2, 2, 8, 3, {}, Bytes(12, 7)), [](ByteView b) { return ReadPsd(b); }, 50);
+    ExpectRobust(
+        WritePsd(FewColours(9, 4)), [](ByteView b) { return ReadPsd(b); }, 60);
+    ExpectRobust(
+        RawPsd(3, 2, 2, 8, 3, {}, Bytes(12, 7)), [](ByteView b) { return ReadPsd(b); }, 50);
     struct Case {
         Bytes file;
         std::string reason;

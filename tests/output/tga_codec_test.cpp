@@ -1,6 +1,5 @@
-#include "output/codecs/tga.h"
-
 #include "codec_test_util.h"
+#include "output/codecs/tga.h"
 
 using namespace codec_test;
 using output::codecs::ReadTga;
@@ -29,8 +28,23 @@ TgaWriteOptions Options(int bits, int samples, bool rle) {
 // A bare TGA: 18-byte header then the given bytes.
 Bytes Tga(int type, int width, int height, int depth, int descriptor, std::initializer_list<std::uint8_t> rest,
           int mapLength = 0, int mapEntry = 0, int mapFirst = 0) {
-    Bytes b = {0, static_cast<std::uint8_t>(mapLength ? 1 : 0), static_cast<std::uint8_t>(type), 0, 0, 0, 0,
-               static_cast<std::uint8_t>(mapEntry), 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(depth),
+    Bytes b = {0,
+               static_cast<std::uint8_t>(mapLength ? 1 : 0),
+               static_cast<std::uint8_t>(type),
+               0,
+               0,
+               0,
+               0,
+               static_cast<std::uint8_t>(mapEntry),
+               0,
+               0,
+               0,
+               0,
+               0,
+               0,
+               0,
+               0,
+               static_cast<std::uint8_t>(depth),
                static_cast<std::uint8_t>(descriptor)};
     PatchU16LE(b, 3, mapFirst);
     PatchU16LE(b, 5, mapLength);
@@ -69,7 +83,8 @@ TEST(TgaCodec, NameDescriptorAndBackgroundAreStored) {
     ASSERT_EQ(file[0], o.imageName.size());
     EXPECT_EQ(std::string(file.begin() + 18, file.begin() + 18 + file[0]), o.imageName);
     EXPECT_EQ(std::string(file.end() - 18, file.end()), std::string("TRUEVISION-XFILE.\0", 18));
-    const std::size_t extension = file[file.size() - 26] | (file[file.size() - 25] << 8) | (file[file.size() - 24] << 16);
+    const std::size_t extension =
+        file[file.size() - 26] | (file[file.size() - 25] << 8) | (file[file.size() - 24] << 16);
     ASSERT_EQ(file[extension] | (file[extension + 1] << 8), 495);
     EXPECT_EQ(std::string(file.begin() + extension + 43, file.begin() + extension + 43 + 80), std::string(80, 'd'));
     EXPECT_EQ(std::string(file.begin() + extension + 43 + 81, file.begin() + extension + 43 + 86), "ddddd");
@@ -117,7 +132,8 @@ TEST(TgaCodec, ImageMagickReadsEveryDepth) {
 
 TEST(TgaCodec, BrokenFilesAreRefusedOrDecodedSafely) {
     for (const DepthCase& c : kDepths)
-        ExpectRobust(WriteTga(SourceFor(c, 11, 4), Options(c.bits, c.samples, true)), [](ByteView b) { return ReadTga(b); }, 40);
+        ExpectRobust(
+            WriteTga(SourceFor(c, 11, 4), Options(c.bits, c.samples, true)), [](ByteView b) { return ReadTga(b); }, 40);
     ExpectRefused([] { ReadTga(View(Tga(2, 65535, 65535, 24, 0, {0x80, 1, 2, 3}))); }, "truncated");
     ExpectRefused([] { ReadTga(View(Tga(10, 65535, 65535, 24, 0, {0xFF, 1, 2, 3}))); }, "truncated");
     ExpectRefused([] { ReadTga(View(Tga(2, 0, 5, 24, 0, {}))); }, "Invalid image size");

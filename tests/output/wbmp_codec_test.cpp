@@ -1,6 +1,5 @@
-#include "output/codecs/wbmp.h"
-
 #include "codec_test_util.h"
+#include "output/codecs/wbmp.h"
 
 using namespace codec_test;
 using output::codecs::ReadWbmp;
@@ -28,14 +27,16 @@ TEST(WbmpCodec, ImageMagickReadsIt) {
 }
 
 TEST(WbmpCodec, BrokenFilesAreRefused) {
-    ExpectRobust(WriteWbmp(Bilevel(13, 5)), [](ByteView b) { return ReadWbmp(b); }, 8);
+    ExpectRobust(
+        WriteWbmp(Bilevel(13, 5)), [](ByteView b) { return ReadWbmp(b); }, 8);
     struct Case {
         Bytes bytes;
         std::string reason;
     };
-    for (const Case& c : {Case{{1, 0, 1, 1, 0}, "type"}, Case{{0, 0, 0, 1}, "Invalid image size"},
-                          Case{{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, "number"},
-                          Case{{0, 0, 0x8F, 0xFF, 0x7F, 0x8F, 0xFF, 0x7F, 0}, "truncated"}, Case{{0, 0x80, 0x80}, "truncated"}}) {
+    for (const Case& c :
+         {Case{{1, 0, 1, 1, 0}, "type"}, Case{{0, 0, 0, 1}, "Invalid image size"},
+          Case{{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1}, "number"},
+          Case{{0, 0, 0x8F, 0xFF, 0x7F, 0x8F, 0xFF, 0x7F, 0}, "truncated"}, Case{{0, 0x80, 0x80}, "truncated"}}) {
         ExpectRefused([&] { ReadWbmp(View(c.bytes)); }, c.reason);
     }
 }

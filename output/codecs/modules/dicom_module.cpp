@@ -25,7 +25,9 @@ public:
 
 protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override {
-        const off_type base = direction == std::ios_base::beg ? 0 : direction == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type base = direction == std::ios_base::beg   ? 0
+                              : direction == std::ios_base::cur ? gptr() - eback()
+                                                                : egptr() - eback();
         return seekpos(pos_type(base + offset), std::ios_base::in);
     }
     pos_type seekpos(pos_type position, std::ios_base::openmode) override {
@@ -77,7 +79,8 @@ bool Read(const std::uint8_t* data, std::size_t size, std::int64_t bufferLimit, 
     frame.bitsStored = format.GetBitsStored();
     const int samples = frame.samples, bits = frame.bitsAllocated;
     if ((samples != 1 && samples != 3) || (bits != 8 && bits != 16) || (samples == 3 && bits != 8)) {
-        error = "Unsupported DICOM pixel layout: " + std::to_string(samples) + " samples of " + std::to_string(bits) + " bits";
+        error = "Unsupported DICOM pixel layout: " + std::to_string(samples) + " samples of " + std::to_string(bits) +
+                " bits";
         return false;
     }
     const std::uint64_t frameBytes = static_cast<std::uint64_t>(frame.width) * frame.height * samples * (bits / 8);
@@ -96,15 +99,18 @@ bool Read(const std::uint8_t* data, std::size_t size, std::int64_t bufferLimit, 
     frame.isSigned = format.GetPixelRepresentation() == 1;
     frame.planar = image->GetPlanarConfiguration() == 1;
     frame.monochrome1 = type == gdcm::PhotometricInterpretation::MONOCHROME1;
-    frame.ybr = type == gdcm::PhotometricInterpretation::YBR_FULL || type == gdcm::PhotometricInterpretation::YBR_FULL_422;
+    frame.ybr =
+        type == gdcm::PhotometricInterpretation::YBR_FULL || type == gdcm::PhotometricInterpretation::YBR_FULL_422;
     return true;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool PhoterraReadDicomFrame(
-    const std::uint8_t* data, std::size_t size, std::int64_t bufferLimit, const SizeCheck& check, DicomFrame& frame,
-    std::string& error) {
+extern "C" __attribute__((visibility("default"))) bool PhoterraReadDicomFrame(const std::uint8_t* data,
+                                                                              std::size_t size,
+                                                                              std::int64_t bufferLimit,
+                                                                              const SizeCheck& check, DicomFrame& frame,
+                                                                              std::string& error) {
     try {
         return Read(data, size, bufferLimit, check, frame, error);
     } catch (const std::exception& failure) {

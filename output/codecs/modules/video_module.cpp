@@ -44,7 +44,7 @@ int ReadPacket(void* user, std::uint8_t* buffer, int size) {
 std::int64_t Seek(void* user, std::int64_t offset, int whence) {
     auto* source = static_cast<ByteSource*>(user);
     if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(source->size);
-    const std::int64_t base = (whence & 3) == SEEK_CUR ? static_cast<std::int64_t>(source->position)
+    const std::int64_t base = (whence & 3) == SEEK_CUR   ? static_cast<std::int64_t>(source->position)
                               : (whence & 3) == SEEK_END ? static_cast<std::int64_t>(source->size)
                                                          : 0;
     const std::int64_t position = base + offset;
@@ -86,7 +86,8 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
     ByteSource source{data, size, 0};
     auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (!ioBuffer) throw Failure("Not enough memory to read the video");
-    std::unique_ptr<AVIOContext, AvFree> io(avio_alloc_context(ioBuffer, kIoBufferSize, 0, &source, ReadPacket, nullptr, Seek));
+    std::unique_ptr<AVIOContext, AvFree> io(
+        avio_alloc_context(ioBuffer, kIoBufferSize, 0, &source, ReadPacket, nullptr, Seek));
     if (!io) {
         av_free(ioBuffer);
         throw Failure("Not enough memory to read the video");
@@ -98,7 +99,8 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
     if (const int status = avformat_open_input(&rawFormat, nullptr, nullptr, nullptr); status < 0)
         throw Failure("Not a video this program can read: " + ErrorText(status));  // frees the context
     std::unique_ptr<AVFormatContext, AvFree> format(rawFormat);
-    if (const int status = avformat_find_stream_info(format.get(), nullptr); status < 0) throw Failure(ErrorText(status));
+    if (const int status = avformat_find_stream_info(format.get(), nullptr); status < 0)
+        throw Failure(ErrorText(status));
     const AVCodec* decoder = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) throw Failure("The file holds no video stream this program can decode");
@@ -128,10 +130,12 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
             }
         }
         const int received = avcodec_receive_frame(codec.get(), frame.get());
-        if (received == 0) decoded = true;
+        if (received == 0)
+            decoded = true;
         else if (received == AVERROR_EOF || (draining && received == AVERROR(EAGAIN)))
             throw Failure("The video holds no picture that decodes");
-        else if (received != AVERROR(EAGAIN)) throw Failure(ErrorText(received));
+        else if (received != AVERROR(EAGAIN))
+            throw Failure(ErrorText(received));
     }
     Check(check, frame->width, frame->height);
 
@@ -142,9 +146,9 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
     const int stride = (frame->width * 3 + 3) / 4 * 4;
     result.stride = stride;
     result.bgr.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(frame->height));
-    std::unique_ptr<SwsContext, AvFree> scale(
-        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
-                       frame->height, AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, AvFree> scale(sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+        AV_PIX_FMT_BGR24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
     if (!scale) throw Failure("The video's pixel format cannot be converted");
     std::uint8_t* planes[4] = {result.bgr.data(), nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
@@ -154,9 +158,10 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool PhoterraReadVideoFrame(
-    const std::uint8_t* data, std::size_t size, const SizeCheck& check, const std::function<void(int)>& progress,
-    VideoFrame& frame, std::string& error) {
+extern "C" __attribute__((visibility("default"))) bool PhoterraReadVideoFrame(const std::uint8_t* data,
+                                                                              std::size_t size, const SizeCheck& check,
+                                                                              const std::function<void(int)>& progress,
+                                                                              VideoFrame& frame, std::string& error) {
     try {
         Read(data, size, check, progress, frame);
         return true;

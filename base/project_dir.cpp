@@ -1,10 +1,10 @@
-#include "app/project_dir.h"
+#include "base/project_dir.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-namespace app {
+namespace base {
 namespace {
 
 std::unique_ptr<TProjectDir> g_projectDir;
@@ -38,4 +38,4 @@ bool ProjectDirExists() { return g_projectDir != nullptr; }
 
 void DestroyProjectDir() { g_projectDir.reset(); }
 
-}  // namespace app
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace base {
 
 // A file written where no one sees it and put in place of the target only by Commit(), so an
 // interrupted or failed write never leaves a truncated file and never destroys the file it
@@ -48,4 +48,4 @@ bool IsTemporaryName(std::string_view fileName);
 int RemoveStaleTemporaries(const std::filesystem::path& folder,
                            std::chrono::seconds minimumAge = std::chrono::seconds(60));
 
-}  // namespace app
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,29 +28,29 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndNothingIsLeftWithout) {
     TempDir dir;
     WriteFile(dir / "a.jpg", "old");
     {
-        app::AtomicFile file(dir / "a.jpg");
+        base::AtomicFile file(dir / "a.jpg");
         std::fputs("half", file.Stream());
         std::fflush(file.Stream());
         for (const std::string& name : Names(dir.Path()))
-            EXPECT_TRUE(name == "a.jpg" || app::IsTemporaryName(name)) << name;
+            EXPECT_TRUE(name == "a.jpg" || base::IsTemporaryName(name)) << name;
         EXPECT_EQ(ReadFile(dir / "a.jpg"), "old");
     }
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"});
     {
-        app::AtomicFile file(dir / "a.jpg");
+        base::AtomicFile file(dir / "a.jpg");
         std::fputs("new", file.Stream());
         EXPECT_TRUE(file.Commit());
     }
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(ReadFile(dir / "a.jpg"), "new");
-    EXPECT_THROW(app::AtomicFile(dir / "missing" / "a.jpg"), std::system_error);
+    EXPECT_THROW(base::AtomicFile(dir / "missing" / "a.jpg"), std::system_error);
 }
 
 TEST(AtomicFile, TemporaryNames) {
-    for (const char* name : {".a.jpg.Ab12Cd.part", ".x.AAAAAA.part"}) EXPECT_TRUE(app::IsTemporaryName(name)) << name;
+    for (const char* name : {".a.jpg.Ab12Cd.part", ".x.AAAAAA.part"}) EXPECT_TRUE(base::IsTemporaryName(name)) << name;
     for (const char* name : {"a.jpg.Ab12Cd.part", ".a.jpg.part", ".a.jpg.Ab1-Cd.part", ".a.jpgAb12Cd.part",
                              ".AAAAAA.part", "a.jpg", ".a.jpg.Ab12Cd.jpg"})
-        EXPECT_FALSE(app::IsTemporaryName(name)) << name;
+        EXPECT_FALSE(base::IsTemporaryName(name)) << name;
 }
 
 // Only what a dead writer left is deleted: old enough, named as a temporary, a file, and not
@@ -68,12 +68,12 @@ TEST(AtomicFile, RemovesOnlyStaleTemporaries) {
     const int held = ::open((dir / ".e.tif.Ff00Gg.part").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);  // a writer at work
 
-    EXPECT_EQ(app::RemoveStaleTemporaries(dir.Path()), 2);
+    EXPECT_EQ(base::RemoveStaleTemporaries(dir.Path()), 2);
     ::close(held);
     EXPECT_EQ(Names(dir.Path()),
               (std::vector<std::string>{".d.png.part", ".e.tif.Ff00Gg.part", ".fresh.jpg.Qq11Rr.part",
                                         ".g.png.Hh22Ii.part", "c.png.Ab12Cd.part", "f.jpg"}));
-    EXPECT_EQ(app::RemoveStaleTemporaries(dir / "missing"), 0);
+    EXPECT_EQ(base::RemoveStaleTemporaries(dir / "missing"), 0);
 }
 
 }  // namespace

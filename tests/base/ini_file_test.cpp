@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,14 +6,15 @@
 
 #include "test_support.h"
 
-using app::IniFile;
+using base::IniFile;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 TEST(IniFile, ReadsCaseInsensitivelyWithDefaults) {
     TempDir dir;
-    WriteFile(dir / "a.ini", "; comment\n[Config]\nName = value one \r\nCount=12\nBad=x1\n[Other]\nImageDir=\"/tmp/q\"\n");
+    WriteFile(dir / "a.ini",
+              "; comment\n[Config]\nName = value one \r\nCount=12\nBad=x1\n[Other]\nImageDir=\"/tmp/q\"\n");
     const IniFile ini(dir / "a.ini");
     EXPECT_EQ(ini.ReadString("config", "NAME", "d"), "value one");
     EXPECT_EQ(ini.ReadString("Other", "ImageDir", "d"), "/tmp/q");
@@ -29,9 +30,9 @@ TEST(IniFile, WritesInPlaceKeepingOtherLines) {
     TempDir dir;
     WriteFile(dir / "a.ini", "; keep me\n[A]\nx=1\n\ny=2\n[B]\nz=3\n");
     IniFile ini(dir / "a.ini");
-    ini.WriteString("a", "X", "10");        // existing key: replaced where it stands, name as written
-    ini.WriteString("A", "new", "n");       // missing key: after the section's last entry
-    ini.WriteString("C", "k", "v");         // missing section: at the end
+    ini.WriteString("a", "X", "10");   // existing key: replaced where it stands, name as written
+    ini.WriteString("A", "new", "n");  // missing key: after the section's last entry
+    ini.WriteString("C", "k", "v");    // missing section: at the end
     ini.WriteInteger("B", "z", -4);
     EXPECT_EQ(ReadFile(dir / "a.ini"), "; keep me\n[A]\nX=10\n\ny=2\nnew=n\n[B]\nz=-4\n[C]\nk=v\n");
     ini.DeleteKey("A", "y");
@@ -53,7 +54,7 @@ TEST(IniFile, BadFilesGiveDefaultsOrAClearError) {
     std::filesystem::create_directory(dir / "folder.ini");
     IniFile folder(dir / "folder.ini");
     EXPECT_EQ(folder.ReadInteger("Config", "N", 3), 3);
-    EXPECT_THROW(folder.WriteString("Config", "N", "1"), app::FileError);
+    EXPECT_THROW(folder.WriteString("Config", "N", "1"), base::FileError);
     if (::geteuid() != 0) {
         WriteFile(dir / "locked.ini", "[Config]\nN=5\n");
         ::chmod((dir / "locked.ini").c_str(), 0);
@@ -89,9 +90,9 @@ TEST(IniFile, WritesManyKeysInOneRewrite) {
 TEST(IniFile, EveryWrittenValueReadsBackAsWritten) {
     TempDir dir;
     IniFile ini(dir / "v.ini");
-    for (const std::string& value : std::vector<std::string>{"Holiday ", "  padded  ", "\"quoted\"", "'single'", "\"",
-                                                             "a \"b\" c", "\t", "", "\"\"", "\"open", "tab\tinside",
-                                                             std::string("nul\0", 4)}) {
+    for (const std::string& value :
+         std::vector<std::string>{"Holiday ", "  padded  ", "\"quoted\"", "'single'", "\"", "a \"b\" c", "\t", "",
+                                  "\"\"", "\"open", "tab\tinside", std::string("nul\0", 4)}) {
         ini.WriteString("Rename", "RenameStr", value);
         EXPECT_EQ(ini.ReadString("Rename", "RenameStr", "default"), value) << '[' << value << ']';
         EXPECT_EQ(ini.ReadSectionValues("Rename").front().second, value) << '[' << value << ']';

@@ -1,4 +1,4 @@
-#include "app/text_convert.h"
+#include "base/text_convert.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace app {
+namespace base {
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -38,9 +38,12 @@ std::optional<int> TryStrToInt(const std::string& text) {
     for (; i < t.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(t[i]);
         int digit;
-        if (std::isdigit(c)) digit = c - '0';
-        else if (base == 16 && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
-        else return std::nullopt;
+        if (std::isdigit(c))
+            digit = c - '0';
+        else if (base == 16 && std::isxdigit(c))
+            digit = std::tolower(c) - 'a' + 10;
+        else
+            return std::nullopt;
         value = value * base + digit;
         if (value > 0x1'0000'0000LL) return std::nullopt;
     }
@@ -109,4 +112,4 @@ std::string FloatToStr(double value) {
     return negative ? "-" + out : out;
 }
 
-}  // namespace app
+}  // namespace base

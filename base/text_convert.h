@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace app {
+namespace base {
 
 // A typed number that does not convert; the message is the one the user sees.
 class ConvertError : public std::runtime_error {
@@ -26,4 +26,4 @@ std::optional<double> TryStrToFloat(const std::string& text);
 // Shortest general form with up to 15 significant digits: "1", "1.5", "0", "1E-6".
 std::string FloatToStr(double value);
 
-}  // namespace app
+}  // namespace base

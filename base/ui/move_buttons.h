@@ -6,7 +6,7 @@ class QBoxLayout;
 class QToolButton;
 class QWidget;
 
-namespace app {
+namespace base {
 
 // The four arrow buttons under a list, left to right: up one, down one, to top, to bottom.
 struct MoveButtons {
@@ -20,4 +20,4 @@ struct MoveButtons {
 // "Down", "Top" and "Bottom".
 MoveButtons AddMoveButtons(QBoxLayout* layout, QWidget* parent, const QString& namePrefix);
 
-}  // namespace app
+}  // namespace base

@@ -1,10 +1,10 @@
-#include "app/settings_file_check.h"
+#include "base/settings_file_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/ini_file.h"
-#include "app/project_dir.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
 #include "app/startup.h"
 #include "test_support.h"
 
@@ -34,21 +34,21 @@ TEST(SettingsFileCheck, DamagedIniReasons) {
     for (const Case& c : cases) {
         TempDir dir;
         WriteFile(dir / "Config.ini", c.content);
-        const std::string reason = app::DamagedIniReason(dir / "Config.ini");
+        const std::string reason = base::DamagedIniReason(dir / "Config.ini");
         EXPECT_EQ(reason.empty(), std::string(c.reason).empty()) << c.content;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.content;
     }
     TempDir dir;
-    EXPECT_EQ(app::DamagedIniReason(dir / "missing.ini"), "");
+    EXPECT_EQ(base::DamagedIniReason(dir / "missing.ini"), "");
     fs::create_directory(dir / "folder.ini");
-    EXPECT_EQ(app::DamagedIniReason(dir / "folder.ini"), "it is a folder");
-    EXPECT_EQ(app::UnreadableReason(dir / "folder.ini"), "it is a folder");
+    EXPECT_EQ(base::DamagedIniReason(dir / "folder.ini"), "it is a folder");
+    EXPECT_EQ(base::UnreadableReason(dir / "folder.ini"), "it is a folder");
     if (::geteuid() != 0) {
         WriteFile(dir / "locked.ini", "[A]\nk=1\n");
         fs::permissions(dir / "locked.ini", fs::perms::none);
-        EXPECT_EQ(app::UnreadableReason(dir / "locked.ini"), "Permission denied");
+        EXPECT_EQ(base::UnreadableReason(dir / "locked.ini"), "Permission denied");
         // A rewrite would keep the lines it read: none, so it must not happen.
-        EXPECT_THROW(app::IniFile(dir / "locked.ini").WriteString("A", "k", "2"), app::FileError);
+        EXPECT_THROW(base::IniFile(dir / "locked.ini").WriteString("A", "k", "2"), base::FileError);
         fs::permissions(dir / "locked.ini", fs::perms::owner_all);
         EXPECT_EQ(ReadFile(dir / "locked.ini"), "[A]\nk=1\n");
     }
@@ -68,8 +68,8 @@ TEST(SettingsFileCheck, StartUpLeavesADamagedConfigIniAlone) {
     }
     WriteFile(ini, "[Config]\nFormat=3\n");
     EXPECT_TRUE(app::InitialiseFolders(dir / "project1").empty());
-    EXPECT_EQ(app::IniFile(ini).ReadString("Other", "ImageDir", ""), app::ProjectDir().OutputFolder());
-    app::DestroyProjectDir();
+    EXPECT_EQ(base::IniFile(ini).ReadString("Other", "ImageDir", ""), base::ProjectDir().OutputFolder());
+    base::DestroyProjectDir();
 }
 
 }  // namespace

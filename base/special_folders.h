@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace base {
 
 // The special folders the program asks for, by their classic identifiers.
 enum class SpecialFolder : int {
@@ -13,4 +13,4 @@ enum class SpecialFolder : int {
 // The folder's path without a trailing separator, or "" when it cannot be resolved.
 std::string SpecialFolderPath(SpecialFolder folder);
 
-}  // namespace app
+}  // namespace base

@@ -1,8 +1,8 @@
-#include "app/special_folders.h"
+#include "base/special_folders.h"
 
 #include <QStandardPaths>
 
-namespace app {
+namespace base {
 
 std::string SpecialFolderPath(SpecialFolder folder) {
     QString path;
@@ -18,4 +18,4 @@ std::string SpecialFolderPath(SpecialFolder folder) {
     return path.toStdString();
 }
 
-}  // namespace app
+}  // namespace base

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace app {
+namespace base {
 
 // What the program passes to an open or save dialog, so a test can check it.
 struct FileDialogRequest {
@@ -56,4 +56,4 @@ void SetPrompter(Prompter* prompter);
 // The standard error box for an exception that escaped an event handler.
 void ShowException(QWidget* parent, const QString& message);
 
-}  // namespace app
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "app/atomic_write.h"
-#include "app/settings_file_check.h"
-#include "app/text_convert.h"
+#include "base/atomic_write.h"
+#include "base/settings_file_check.h"
+#include "base/text_convert.h"
 
-namespace app {
+namespace base {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
@@ -121,8 +121,7 @@ void IniFile::WriteLines(const std::vector<std::string>& lines) const {
     if (!WriteFileAtomically(m_path, text)) throw FileError("Cannot create file " + m_path.string());
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key,
-                                const std::string& fallback) const {
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
     const std::vector<std::string> lines = ReadLines();
     const SectionSpan span = FindSection(lines, section);
     if (span.header == std::string::npos) return fallback;
@@ -243,4 +242,4 @@ void IniFile::DeleteKey(const std::string& section, const std::string& key) {
     }
 }
 
-}  // namespace app
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "app/heap_policy.h"
+#include "base/heap_policy.h"
 
 #include <cstdlib>  // defines __GLIBC__ on the C library that has mallopt
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
-namespace app {
+namespace base {
 
 void KeepHeapTight() {
 #if defined(__GLIBC__)
@@ -15,4 +15,4 @@ void KeepHeapTight() {
 #endif
 }
 
-}  // namespace app
+}  // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace app {
+namespace base {
 
 // Sets how the C library's allocator gives memory back; call once, first thing in main.
 //
@@ -13,4 +13,4 @@ namespace app {
 // and more are reused through the pixel block pool instead.
 void KeepHeapTight();
 
-}  // namespace app
+}  // namespace base

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace base {
 
 // The configuration folder and the output folder, each held with a trailing separator.
 class TProjectDir {
@@ -26,4 +26,4 @@ void DestroyProjectDir();
 // Appends the native separator unless the text already ends in one.
 std::string WithTrailingSeparator(std::string folder);
 
-}  // namespace app
+}  // namespace base

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+namespace base {
 
 // Why a settings file that exists cannot be read, or empty when it can be or does not
 // exist (a missing file simply gives the defaults): "it is a folder", the system's reason.
@@ -17,4 +17,4 @@ std::string DamagedIniReason(const std::filesystem::path& file);
 // The note the user reads about a settings file the program could not use.
 std::string UnreadableSettingsText(const std::filesystem::path& file, const std::string& reason);
 
-}  // namespace app
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "app/atomic_write.h"
+#include "base/atomic_write.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-namespace app {
+namespace base {
 namespace {
 
 constexpr std::string_view kSuffix = ".part";
@@ -155,4 +155,4 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::sec
     return removed;
 }
 
-}  // namespace app
+}  // namespace base

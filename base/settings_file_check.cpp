@@ -1,4 +1,4 @@
-#include "app/settings_file_check.h"
+#include "base/settings_file_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace app {
+namespace base {
 namespace {
 
 // The whole file, or the reason it cannot be read; a missing file reads as empty.
@@ -72,4 +72,4 @@ std::string UnreadableSettingsText(const std::filesystem::path& file, const std:
            ". The defaults are used instead; the file is left as it is until the settings are saved.";
 }
 
-}  // namespace app
+}  // namespace base

@@ -1,4 +1,4 @@
-#include "app/ui/prompt.h"
+#include "base/ui/prompt.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -7,7 +7,7 @@
 
 #include "preview/ui/open_image_dialog.h"
 
-namespace app {
+namespace base {
 namespace {
 
 class MessageBoxPrompter final : public Prompter {
@@ -56,8 +56,8 @@ public:
         bool ok = false;
         font = QFontDialog::getFont(&ok, font, parent);
         if (!ok) return std::nullopt;
-        return FontChoice{font.family(), font.pointSize(), font.bold(), font.italic(), font.underline(),
-                          initial.colour};
+        return FontChoice{font.family(), font.pointSize(), font.bold(),
+                          font.italic(), font.underline(), initial.colour};
     }
 
 private:
@@ -99,4 +99,4 @@ void ShowException(QWidget* parent, const QString& message) {
                               QMessageBox::Ok);
 }
 
-}  // namespace app
+}  // namespace base

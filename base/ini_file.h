@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace base {
 
 // A settings file that cannot be written, with the message the user sees.
 class FileError : public std::runtime_error {
@@ -55,4 +55,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace app
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "app/ui/move_buttons.h"
+#include "base/ui/move_buttons.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 
-namespace app {
+namespace base {
 namespace {
 
 constexpr int kIconSize = 16;
@@ -53,4 +53,4 @@ MoveButtons AddMoveButtons(QBoxLayout* layout, QWidget* parent, const QString& n
     return buttons;
 }
 
-}  // namespace app
+}  // namespace base
