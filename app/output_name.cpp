@@ -34,7 +34,7 @@ std::string PaddedNumber(std::int64_t number, int widthIndex) {
 }
 
 std::string RenameExample(const std::string& renameText, int widthIndex, const std::string& startText) {
-    return RenameSeriesName(renameText, widthIndex, StrToInt(startText));
+    return RenameSeriesName(renameText, widthIndex, base::StrToInt(startText));
 }
 
 std::string OutputName(const RunOptions& options, const std::filesystem::path& source, std::string_view extension,

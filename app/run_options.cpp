@@ -24,8 +24,8 @@ ExistingFilePolicy PolicyFromNumber(int value) {
 }  // namespace
 
 RunOptions LoadRunOptions(const std::filesystem::path& configIni) {
-    const IniFile ini(configIni);
-    const auto number = [&](const char* key) { return StrToInt(ini.ReadString(kSection, key, "0")); };
+    const base::IniFile ini(configIni);
+    const auto number = [&](const char* key) { return base::StrToInt(ini.ReadString(kSection, key, "0")); };
     RunOptions options;
     options.includeSubfolders = number("IncludeSub") != 0;
     options.existingFilePolicy = PolicyFromNumber(number("SaveIndex"));
@@ -37,13 +37,13 @@ RunOptions LoadRunOptions(const std::filesystem::path& configIni) {
 }
 
 void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& options) {
-    IniFile(configIni).WriteStrings(kSection,
-                                    {{"IncludeSub", options.includeSubfolders ? "1" : "0"},
-                                     {"SaveIndex", std::to_string(static_cast<int>(options.existingFilePolicy))},
-                                     {"RenameIndex", options.renameSeries ? "1" : "0"},
-                                     {"RenameStr", options.renameText},
-                                     {"RenameNumCount", std::to_string(options.numberWidthIndex)},
-                                     {"RenameNumStart", std::to_string(options.startNumber)}});
+    base::IniFile(configIni).WriteStrings(kSection,
+                                          {{"IncludeSub", options.includeSubfolders ? "1" : "0"},
+                                           {"SaveIndex", std::to_string(static_cast<int>(options.existingFilePolicy))},
+                                           {"RenameIndex", options.renameSeries ? "1" : "0"},
+                                           {"RenameStr", options.renameText},
+                                           {"RenameNumCount", std::to_string(options.numberWidthIndex)},
+                                           {"RenameNumStart", std::to_string(options.startNumber)}});
 }
 
 RunOptions& ProgramRunOptions() {

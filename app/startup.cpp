@@ -24,23 +24,23 @@ bool IsProject1(const std::filesystem::path& programPath) {
 }  // namespace
 
 std::string ConfigFolderFor(const std::filesystem::path& programPath) {
-    if (IsProject1(programPath)) return WithTrailingSeparator(programPath.parent_path().string());
-    return WithTrailingSeparator(SpecialFolderPath(SpecialFolder::LocalAppData) + kCompanyFolder);
+    if (IsProject1(programPath)) return base::WithTrailingSeparator(programPath.parent_path().string());
+    return base::WithTrailingSeparator(base::SpecialFolderPath(base::SpecialFolder::LocalAppData) + kCompanyFolder);
 }
 
 std::vector<std::string> InitialiseFolders(const std::filesystem::path& programPath) {
-    TProjectDir& folders = ProjectDir();
+    base::TProjectDir& folders = base::ProjectDir();
     folders.SetConfigFolder(ConfigFolderFor(programPath));
 
-    IniFile config(folders.ConfigFolder() + "Config.ini");
+    base::IniFile config(folders.ConfigFolder() + "Config.ini");
     std::string output = config.ReadString("Other", "ImageDir", "0");
     std::error_code error;
     if (!std::filesystem::is_directory(output, error))
-        output = SpecialFolderPath(SpecialFolder::Personal) + kCompanyFolder;
+        output = base::SpecialFolderPath(base::SpecialFolder::Personal) + kCompanyFolder;
     folders.SetOutputFolder(output);
     // A damaged file is not touched at start-up: the user may still want to mend it.
-    if (const std::string damage = DamagedIniReason(config.Path()); !damage.empty())
-        return {UnreadableSettingsText(config.Path(), damage)};
+    if (const std::string damage = base::DamagedIniReason(config.Path()); !damage.empty())
+        return {base::UnreadableSettingsText(config.Path(), damage)};
     config.WriteString("Other", "ImageDir", folders.OutputFolder());
     return {};
 }

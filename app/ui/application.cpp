@@ -17,9 +17,9 @@ bool PhoterraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(activeWindow(), QString::fromStdString(error.what()));
+        base::ShowException(activeWindow(), QString::fromStdString(error.what()));
     } catch (...) {
-        ShowException(activeWindow(), QString());
+        base::ShowException(activeWindow(), QString());
     }
     return false;
 }

@@ -17,8 +17,8 @@
 #include <algorithm>
 
 #include "app/output_name.h"
-#include "base/project_dir.h"
 #include "app/run_options.h"
+#include "base/project_dir.h"
 #include "base/text_convert.h"
 #include "base/ui/prompt.h"
 
@@ -29,7 +29,7 @@ namespace {
 constexpr int kStartMin = 1;
 constexpr int kStartMax = 9999;
 
-std::filesystem::path ConfigIni() { return ProjectDir().ConfigFolder() + "Config.ini"; }
+std::filesystem::path ConfigIni() { return base::ProjectDir().ConfigFolder() + "Config.ini"; }
 
 QRadioButton* Radio(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QRadioButton(caption, parent);
@@ -149,7 +149,7 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     try {
         Load();
     } catch (const std::exception& error) {
-        ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
 }
 
@@ -184,7 +184,7 @@ void TConfigForm::FormShow() {
     try {
         Load();
     } catch (const std::exception& error) {
-        ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
     EnableRenamePanel();
 }
@@ -211,7 +211,7 @@ void TConfigForm::Edit1Change() {
     try {
         m_label5->setText(QString::fromStdString(
             RenameExample(m_edit1->text().toStdString(), m_comboBox1->currentIndex(), m_edit2->text().toStdString())));
-    } catch (const ConvertError&) {
+    } catch (const base::ConvertError&) {
         m_label5->clear();
     }
 }
@@ -220,7 +220,7 @@ void TConfigForm::ComboBox1Change() { Edit1Change(); }
 void TConfigForm::Edit2Change() { Edit1Change(); }
 
 void TConfigForm::UpDown1Click(int step) {
-    const int value = StrToIntDef(m_edit2->text().toStdString(), kStartMin);
+    const int value = base::StrToIntDef(m_edit2->text().toStdString(), kStartMin);
     m_edit2->setText(QString::number(std::clamp(value + step, kStartMin, kStartMax)));
 }
 
@@ -229,7 +229,7 @@ void TConfigForm::Button1Click() {
         Store();
     } catch (const std::exception& error) {
         // The dialog stays open so the start number can be corrected; nothing was stored.
-        ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
         return;
     }
     accept();
@@ -244,7 +244,7 @@ void TConfigForm::Store() {
     options.renameSeries = m_radioButton5->isChecked();
     options.renameText = m_edit1->text().toStdString();
     options.numberWidthIndex = std::max(m_comboBox1->currentIndex(), 0);
-    options.startNumber = StrToInt(m_edit2->text().toStdString());
+    options.startNumber = base::StrToInt(m_edit2->text().toStdString());
     StoreRunOptions(ConfigIni(), options);
     ProgramRunOptions() = options;
 }

@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "base/heap_policy.h"
-#include "base/project_dir.h"
 #include "app/startup.h"
 #include "app/ui/application.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/heap_policy.h"
+#include "base/project_dir.h"
 #include "base/ui/prompt.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "base/ini_file.h"
-#include "base/project_dir.h"
 #include "app/ui/about_form.h"
 #include "app/ui/help_menu.h"
 #include "app/ui/program_windows.h"
+#include "base/ini_file.h"
+#include "base/project_dir.h"
 #include "base/ui/prompt.h"
 #include "filters/chain_applier.h"
 #include "filters/effects_preset_record.h"
@@ -85,7 +85,7 @@ TForm1::TForm1(QWidget* parent)
     try {
         FormCreate();
     } catch (const std::exception& error) {
-        ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
     }
 }
 
@@ -123,7 +123,7 @@ void TForm1::FormCreate() {
     m_imageList->ShowPlaceholder();
     m_imageList->AcceptDrops();
     // Qt paints every widget through a back buffer already: nothing to switch on.
-    m_projectDir = &ProjectDir();
+    m_projectDir = &base::ProjectDir();
     m_presets = std::make_unique<PresetParts>(m_projectDir->ConfigFolder() + "Filters",
                                               m_previews->After().View().Proc().EffectParams, *m_watermark);
     // Without the Default preset the rest of the start-up does not run: the window opens
@@ -157,7 +157,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         FormClose();
         event->accept();
     } catch (const std::exception& error) {
-        ShowException(this, QString::fromStdString(error.what()));
+        base::ShowException(this, QString::fromStdString(error.what()));
         event->ignore();
     }
 }
@@ -166,7 +166,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() { SavePreset(m_presets->store.DefaultPresetFile()); }
 
 void TForm1::FormDestroy() {
-    DestroyProjectDir();
+    base::DestroyProjectDir();
     m_projectDir = nullptr;
 }
 
@@ -182,7 +182,7 @@ void TForm1::ListView1Click() {
             // reported, and the next click tries again.
             preview::LoadImageFile(m_imageList->Images().Entry(*current), image);
         } catch (const std::exception& error) {
-            ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
             return;
         }
         m_previews->Before().SetImage(image);
@@ -199,7 +199,7 @@ void TForm1::RefreshAfterView() {
             m_applyChain(after.View());
         } catch (const std::exception& error) {
             // The after view keeps what the chain had done so far.
-            ShowException(this, QString::fromStdString(error.what()));
+            base::ShowException(this, QString::fromStdString(error.what()));
         }
     }
     after.ImageChanged();
@@ -228,7 +228,7 @@ void TForm1::LoadFilterClick() {
             try {
                 LoadPreset(*form->Chosen());
             } catch (const std::exception& error) {
-                ShowException(this, QString::fromStdString(error.what()));
+                base::ShowException(this, QString::fromStdString(error.what()));
             }
         }
     }
@@ -254,7 +254,7 @@ void TForm1::ListView1DblClick() {
 
 void TForm1::SpeedButton14Click() {
     if (m_imageList->Images().Count() == 0) {
-        CurrentPrompter().Message(this, "Note", "No files in the list", QMessageBox::Warning, QMessageBox::Ok);
+        base::CurrentPrompter().Message(this, "Note", "No files in the list", QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (m_openOutput) m_openOutput(m_previews->Before().Image());

@@ -9,6 +9,9 @@
 
 #include "filters/filter_params.h"
 
+namespace base {
+class TProjectDir;
+}  // namespace base
 namespace imageops {
 class TImageBuffer;
 class TImageView;
@@ -30,8 +33,6 @@ struct BatchChain;
 }
 
 namespace app {
-
-class TProjectDir;
 
 // The main window: the image list (upper left), the filter list (lower left) and the
 // before/after previews with "Process Files" (right).
@@ -108,7 +109,7 @@ private:
     void ListView1DblClick();
     void SpeedButton14Click();
 
-    TProjectDir* m_projectDir = nullptr;
+    base::TProjectDir* m_projectDir = nullptr;
     imagelist::ImageListPanel* m_imageList = nullptr;
     filters::FilterListPanel* m_filterList = nullptr;
     preview::PreviewPanel* m_previews = nullptr;

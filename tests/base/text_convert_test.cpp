@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace app;
+using namespace base;
 
 TEST(TextConvert, Integers) {
     EXPECT_EQ(StrToInt("42"), 42);
