@@ -12,6 +12,7 @@
 
 #include "base/atomic_write.h"
 #include "output/codecs/codec_registry.h"
+#include "output/codecs/decode_isolation.h"
 
 namespace output {
 namespace {
@@ -77,7 +78,7 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     const Bytes file = ReadWholeFile(path);
     codecs::DecodedImage decoded;
     try {
-        decoded = codec->reader(file, OnProgress);
+        decoded = codecs::Decode(codec->reader, file, OnProgress);
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)

@@ -22,6 +22,7 @@ std::vector<fs::path> ModuleFolders() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
+        folders.push_back(self.parent_path());
         folders.push_back(self.parent_path() / "modules");
         folders.push_back(self.parent_path().parent_path() / "modules");
         folders.push_back(self.parent_path().parent_path() / PHOTERRA_MODULE_LIBDIR / "photerra");
@@ -30,18 +31,28 @@ std::vector<fs::path> ModuleFolders() {
     return folders;
 }
 
+fs::path FindInModuleFolders(const std::string& file) {
+    for (const fs::path& folder : ModuleFolders()) {
+        std::error_code error;
+        if (fs::is_regular_file(folder / file, error)) return folder / file;
+    }
+    return {};
+}
+
+std::string NotFoundText(const std::string& file) {
+    return file + " was not found beside the program or in " PHOTERRA_INSTALL_MODULE_DIR;
+}
+
 void* OpenModule(const std::string& name, std::string& reason) {
     const std::string file = "libphoterra-" + name + ".so";
-    for (const fs::path& folder : ModuleFolders()) {
-        const fs::path path = folder / file;
-        std::error_code error;
-        if (!fs::is_regular_file(path, error)) continue;
-        if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        const char* why = dlerror();
-        reason = why ? why : "cannot be loaded";
+    const fs::path path = FindInModuleFolders(file);
+    if (path.empty()) {
+        reason = NotFoundText(file);
         return nullptr;
     }
-    reason = file + " was not found beside the program or in " PHOTERRA_INSTALL_MODULE_DIR;
+    if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    const char* why = dlerror();
+    reason = why ? why : "cannot be loaded";
     return nullptr;
 }
 
@@ -58,6 +69,12 @@ void* CodecModuleEntry(const char* name, const char* entry) {
     void* function = dlsym(handle, entry);
     if (!function) throw DecodeError(std::string("The ") + name + " reader lacks " + entry);
     return function;
+}
+
+fs::path FindCodecHelper(const std::string& name) {
+    fs::path path = FindInModuleFolders(name);
+    if (path.empty()) throw DecodeError(NotFoundText(name));
+    return path;
 }
 
 }  // namespace output::codecs

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "io_test_helpers.h"
+#include "output/codecs/decode_isolation.h"
 #include "output/codecs/metafile.h"
 
 namespace {
@@ -87,6 +88,7 @@ void ExpectRedHalf(const DecodedImage& picture) {
 
 TEST(MetafileReader, WmfIsDrawnAtItsOwnSize) {
     ExpectRedHalf(ReadWmf(RedHalfWmf()));
+    ExpectRedHalf(Decode(ReadWmf, RedHalfWmf(), {}));  // in the decode worker
     const Bytes file = RedHalfWmf();
     EXPECT_THROW(ReadWmf(Bytes(file.begin(), file.begin() + 30)), DecodeError);
     EXPECT_THROW(ReadWmf(Bytes{1, 2, 3}), DecodeError);
@@ -94,6 +96,7 @@ TEST(MetafileReader, WmfIsDrawnAtItsOwnSize) {
 
 TEST(MetafileReader, EmfIsDrawnAtItsOwnSize) {
     EXPECT_THROW(ReadEmf(Bytes(100, 0)), DecodeError);
+    ExpectRedHalf(Decode(ReadEmf, RedHalfEmf(), {}));  // the decode worker starts its own graphics
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "test_output";
