@@ -10,14 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-command -v cjpeg >/dev/null || need+=(libjpeg-turbo-progs)
-command -v convert >/dev/null || need+=(imagemagick)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+scripts/setup-deps.sh --bench
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_BENCH=ON -DPHOTERRA_TESTS=OFF >/dev/null
 cmake --build build/bench --target codec_bench >/dev/null

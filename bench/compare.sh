@@ -32,9 +32,7 @@ corpus="$work/corpus-$files"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 cores=$(nproc)
 
-for tool in convert mogrify gm vips djpeg; do
-  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/setup-deps.sh installs it)" >&2; exit 2; }
-done
+scripts/setup-deps.sh --bench
 
 echo "Building photerra-cli (Release) in build/bench ..."
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF >/dev/null

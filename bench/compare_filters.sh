@@ -5,6 +5,7 @@
 #   bench/compare_filters.sh [build dir with bench/imageops_filters_bench]   (default build/bench)
 # IM_CONVERT names ImageMagick's convert (default: magick if installed, else convert).
 set -euo pipefail
+"$(dirname "$0")/../scripts/setup-deps.sh" --bench
 
 build=${1:-build/bench}
 bench="$build/bench/imageops_filters_bench"

@@ -13,6 +13,7 @@
 # their own cache formats (.mpc, .v), which cost next to nothing to load. Set CONVERT or VIPS to
 # use other executables.
 set -euo pipefail
+"$(dirname "$0")/../scripts/setup-deps.sh" --bench
 
 build=${1:-build/bench}
 bench="$build/bench/imageops_colour_geometry_bench"

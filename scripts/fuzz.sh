@@ -14,8 +14,7 @@ shift || true
 formats=("$@")
 if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd ini preset formatdat mvsl flt); fi
 
-scripts/setup-deps.sh
-command -v clang++ >/dev/null || apt-get install -y clang
+scripts/setup-deps.sh --fuzz
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DPHOTERRA_FUZZ=ON -DPHOTERRA_TESTS=OFF >/dev/null

@@ -1,24 +1,49 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
-# Does nothing when every package is already installed.
+# Installs the Debian packages that are missing; does nothing when every one is installed.
+#   scripts/setup-deps.sh             what building and running the programs need
+#   scripts/setup-deps.sh --test      and what the tests check our files with
+#   scripts/setup-deps.sh --fuzz      and the compiler of the libFuzzer targets
+#   scripts/setup-deps.sh --bench     and the peers the benchmarks measure beside us
+# The options combine.
 set -euo pipefail
 
-packages=(
+build=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
-  libgtest-dev libbenchmark-dev fonts-dejavu-core
+  # the watermark's fallback face and the About box's
+  fonts-dejavu-core
   # the fonts libwmf draws WMF text with
   fonts-urw-base35
+)
+
+test=(
+  libgtest-dev
   # independent readers the codec tests check our files with
   imagemagick libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
-  # peers measured side by side by bench/compare.sh and bench/codec_throughput.sh
-  graphicsmagick libvips-tools libjpeg-turbo-progs
-  # libFuzzer targets
+)
+
+fuzz=(
   clang libclang-rt-14-dev
 )
+
+bench=(
+  libbenchmark-dev time
+  # peers measured side by side by bench/compare.sh and bench/codec_throughput.sh
+  imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs
+)
+
+packages=("${build[@]}")
+for option in "$@"; do
+  case "$option" in
+    --test) packages+=("${test[@]}") ;;
+    --fuzz) packages+=("${fuzz[@]}") ;;
+    --bench) packages+=("${bench[@]}") ;;
+    *) echo "setup-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
