@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "output/codecs/codec_types.h"
@@ -17,6 +18,14 @@ namespace output::codecs {
 void CheckDecodeSize(std::int64_t width, std::int64_t height);
 // The same check for code that must not throw: the refusal's text, or empty.
 std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height);
+
+// A reader's reasons for a file that does not decode, in the user's words: the format as the
+// user knows it ("JPEG", "TIFF"), what is wrong, and a library's own message, if any, in
+// brackets once cleaned of what means nothing to a user (surrounding blanks and line ends, a
+// full stop, the capital of an ordinary first word).
+std::string CutShortText(std::string_view format);                                   // The GIF file is cut short
+std::string DamagedText(std::string_view format, std::string_view detail = {});      // The GIF file is damaged
+std::string UnsupportedText(std::string_view format, std::string_view detail = {});  // … uses a feature …
 
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);

@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <algorithm>
@@ -31,23 +32,47 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int code;           // libjpeg's message code of the failure
+    bool tooManyScans;  // the reader's scan limit, not libjpeg, stopped the decode
 };
 
 void ErrorExit(j_common_ptr info) {
     auto* error = reinterpret_cast<ErrorManager*>(info->err);
     (*info->err->format_message)(info, error->message);
+    error->code = info->err->msg_code;
     std::longjmp(error->jump, 1);
 }
 
-// Warnings (corrupt data, premature end) do not stop a decode: the damaged part comes out
-// grey, as in other viewers.
+// The writer's warnings say nothing the file would suffer from.
 void IgnoreMessage(j_common_ptr, int) {}
 
-void InstallErrors(ErrorManager& error, jpeg_common_struct& info) {
+// A reader's warning that the data are corrupt or end early stops the decode like an error:
+// a picture with a grey or smeared remainder must not pass for a good one. Notes on the
+// file's markers, and bytes skipped between segments (which cost no picture data), pass.
+void StopOnDamage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    switch (info->err->msg_code) {
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_JPEG_EOF:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+            ErrorExit(info);
+            break;
+        default:
+            break;
+    }
+}
+
+void InstallErrors(ErrorManager& error, jpeg_common_struct& info, void (*emit)(j_common_ptr, int) = IgnoreMessage) {
     info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = ErrorExit;
-    error.pub.emit_message = IgnoreMessage;
+    error.pub.emit_message = emit;
     error.message[0] = '\0';
+    error.code = 0;
+    error.tooManyScans = false;
 }
 
 constexpr int kRowsPerChunk = 32;
@@ -56,18 +81,70 @@ constexpr std::size_t kPipelineBytes = 8u << 20;
 
 // ---- reading ----
 
+// Every scan of a progressive file is a pass over the whole picture, so a small file of
+// thousands of scans costs minutes. Real encoders write at most a few dozen; libjpeg-turbo
+// suggests this limit for files from untrusted sources.
+constexpr int kMaxScans = 500;
+
+// The file's bytes, and once they run out an end-of-image marker, without libjpeg's warning:
+// whether running dry cost picture data is judged by DryIsHarmless.
+struct Source {
+    jpeg_source_mgr pub;
+    bool ranDry;
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr info) {
+    static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+    auto* source = reinterpret_cast<Source*>(info->src);
+    source->ranDry = true;
+    source->pub.next_input_byte = kEnd;
+    source->pub.bytes_in_buffer = sizeof kEnd;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    if (static_cast<unsigned long>(count) >= info->src->bytes_in_buffer) {
+        FillInput(info);  // a segment that runs past the end: what follows is the end marker
+        return;
+    }
+    info->src->next_input_byte += count;
+    info->src->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
 struct Decoder {
     jpeg_decompress_struct info;
     ErrorManager error;
+    Source source;
+    jpeg_progress_mgr progress;
+    bool multiScan = false;
+    bool dryAccepted = false;
     bool created = false;
 };
+
+void LimitScans(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxScans) return;
+    auto* error = reinterpret_cast<ErrorManager*>(info->err);
+    error->tooManyScans = true;
+    std::longjmp(error->jump, 1);
+}
 
 bool ReadHeaderStage(Decoder& d, const std::uint8_t* data, std::size_t size) {
     if (setjmp(d.error.jump)) return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
-    jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
+    d.source.pub = {data, size, InitSource, FillInput, SkipInput, jpeg_resync_to_restart, TermSource};
+    d.source.ranDry = false;
+    d.info.src = &d.source.pub;
+    d.progress = {};
+    d.progress.progress_monitor = LimitScans;
+    d.info.progress = &d.progress;
     jpeg_read_header(&d.info, TRUE);
+    d.multiScan = jpeg_has_multiple_scans(&d.info);
     const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     d.info.dct_method = JDCT_ISLOW;
@@ -99,6 +176,64 @@ bool FinishDecodeStage(Decoder& d) {
     if (setjmp(d.error.jump)) return false;
     jpeg_finish_decompress(&d.info);
     return true;
+}
+
+// Huffman coding spends at least one bit on every 8 × 8 block (on its DC difference, in
+// sequential and progressive files alike), so fewer bytes after the first scan header than
+// blocks / 8 means the data are missing: found before the picture, or libjpeg's coefficient
+// memory of a progressive file, is allocated at the size the header claims.
+bool EnoughData(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return true;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    return std::uint64_t{info.src->bytes_in_buffer} * 8 >= blocks;
+}
+
+// Whether running out of data cannot have cost picture data unnoticed, so that a file whose
+// data are whole but whose end marker is missing still decodes. The Huffman decoder warns when
+// it needs bits the data lack; a progressive file may also lack whole scans, which shows in
+// the precision reached by each coefficient (0 = full). The arithmetic decoder pads silently,
+// and non-interleaved sequential files are too rare to tell apart.
+bool DryIsHarmless(const Decoder& d) {
+    if (d.info.arith_code) return false;
+    if (!d.multiScan) return true;
+    if (!d.info.progressive_mode || !d.info.coef_bits) return false;
+    for (int c = 0; c < d.info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (d.info.coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+[[noreturn]] void FailRead(const Decoder& d) {
+    if (d.error.tooManyScans)
+        throw DecodeError("The JPEG file has more than " + std::to_string(kMaxScans) +
+                          " scans, far more than any picture needs; it is damaged or made to stall readers");
+    if (d.error.code == JERR_NO_SOI) throw DecodeError("Not a JPEG file");
+    if (d.source.ranDry) throw DecodeError(CutShortText("JPEG"));
+    std::string_view detail = d.error.message;
+    if (detail.rfind("Corrupt JPEG data: ", 0) == 0) detail.remove_prefix(19);
+    switch (d.error.code) {
+        case JERR_OUT_OF_MEMORY:
+            throw DecodeError("Not enough memory to read the JPEG file");
+        case JERR_ARITH_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_NOT_COMPILED:
+        case JERR_NOTIMPL:
+        case JERR_SOF_UNSUPPORTED:
+            throw DecodeError(UnsupportedText("JPEG", detail));
+        default:
+            throw DecodeError(DamagedText("JPEG", detail));
+    }
+}
+
+// Called once the data ran dry, and again after each later stage; the verdict is taken when
+// dryness first shows (a progressive file's is final once its scans are read).
+void CheckDry(Decoder& d) {
+    if (!d.source.ranDry || d.dryAccepted) return;
+    if (!DryIsHarmless(d)) throw DecodeError(CutShortText("JPEG"));
+    d.dryAccepted = true;
 }
 
 struct DecoderGuard {
@@ -230,14 +365,14 @@ void RgbRowToCmyk(const TRGB* in, std::uint8_t* cmyk, int width) {
 DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     Decoder d{};
     DecoderGuard guard{d};
-    InstallErrors(d.error, reinterpret_cast<jpeg_common_struct&>(d.info));
-    if (!ReadHeaderStage(d, file.data(), file.size())) Fail(d.error);
+    InstallErrors(d.error, reinterpret_cast<jpeg_common_struct&>(d.info), StopOnDamage);
+    if (!ReadHeaderStage(d, file.data(), file.size())) FailRead(d);
     const int width = static_cast<int>(d.info.image_width);
     const int height = static_cast<int>(d.info.image_height);
     CheckDecodeSize(width, height);
+    if (!EnoughData(d.info)) throw DecodeError(CutShortText("JPEG"));
 
     DecodedImage result;
-    result.image.AllocateForOverwrite(width, height, TPixelFormat::pf24RGB);
     result.info.bitsPerSample = 8;
     result.info.samplesPerPixel = d.info.num_components == 1 ? 1 : 3;
     if (d.info.density_unit == 1 || d.info.density_unit == 2) {
@@ -247,7 +382,9 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     }
     const bool cmyk = d.info.out_color_space == JCS_CMYK;
     const bool inverted = d.info.saw_Adobe_marker != 0;
-    if (!StartStage(d)) Fail(d.error);
+    // A file of several scans is read whole here.
+    if (!StartStage(d)) FailRead(d);
+    CheckDry(d);
 
     TImageBuffer& image = result.image;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
@@ -263,30 +400,43 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
         if (progress) progress(static_cast<int>(static_cast<std::int64_t>(done) * 100 / height));
     };
     JSAMPROW rows[kRowsPerChunk];
+    const auto readRows = [&](std::uint8_t* first, std::size_t stride, int y, int count) {
+        for (int i = 0; i < count; ++i) rows[i] = first + stride * static_cast<std::size_t>(i);
+        if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) FailRead(d);
+        CheckDry(d);
+    };
+    // The first rows prove that the data are there before the picture is allocated.
+    std::vector<std::uint8_t> band(rowBytes * kRowsPerChunk);
+    const int firstRows = std::min(kRowsPerChunk, height);
+    readRows(band.data(), rowBytes, 0, firstRows);
+    image.AllocateForOverwrite(width, height, TPixelFormat::pf24RGB);
+    store(band.data(), rowBytes, 0, firstRows);
+    report(firstRows);
+
     if (imageops::WorkerThreads() >= 2 && rowBytes * static_cast<std::size_t>(height) >= kPipelineBytes) {
         RowPipeline pipe(rowBytes, kRowsPerChunk, store);
-        for (int y = 0; y < height; y += kRowsPerChunk) {
+        for (int y = firstRows; y < height; y += kRowsPerChunk) {
             const int count = std::min(kRowsPerChunk, height - y);
-            std::uint8_t* chunk = pipe.Acquire();
-            for (int i = 0; i < count; ++i) rows[i] = chunk + rowBytes * static_cast<std::size_t>(i);
-            if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) Fail(d.error);
+            readRows(pipe.Acquire(), rowBytes, y, count);
             pipe.Submit(y, count);
             report(y + count);
         }
         pipe.Finish();
     } else {
         const PagePrefetcher prefetch(image);
-        std::vector<std::uint8_t> cmykRows(cmyk ? rowBytes * kRowsPerChunk : 0);
-        for (int y = 0; y < height; y += kRowsPerChunk) {
+        for (int y = firstRows; y < height; y += kRowsPerChunk) {
             const int count = std::min(kRowsPerChunk, height - y);
-            for (int i = 0; i < count; ++i)
-                rows[i] = cmyk ? cmykRows.data() + rowBytes * static_cast<std::size_t>(i) : image.ScanLine(y + i);
-            if (!ReadRowsStage(d, rows, static_cast<JDIMENSION>(y), static_cast<JDIMENSION>(y + count))) Fail(d.error);
-            if (cmyk) store(cmykRows.data(), rowBytes, y, count);
+            if (cmyk) {
+                readRows(band.data(), rowBytes, y, count);
+                store(band.data(), rowBytes, y, count);
+            } else {
+                readRows(image.ScanLine(y), static_cast<std::size_t>(image.RowLength()), y, count);
+            }
             report(y + count);
         }
     }
-    if (!FinishDecodeStage(d)) Fail(d.error);
+    if (!FinishDecodeStage(d)) FailRead(d);
+    CheckDry(d);
     return result;
 }
 

@@ -93,10 +93,7 @@ TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
         EXPECT_EQ(seen.back(), 100);
         Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 3));
         cut.push_back(0xFF);  // a marker that ends nothing: the decoder must stop cleanly
-        try {
-            ReadJpeg(cut);
-        } catch (const DecodeError&) {
-        }
+        EXPECT_THROW(ReadJpeg(cut), DecodeError);
     }
     imageops::SetWorkerThreads(threads);
 }
@@ -121,10 +118,7 @@ TEST(JpegCodec, RefusesWhatIsNotJpegWithAReason) {
     Bytes truncated = WriteJpeg(Gradient(64, 64), {});
     for (std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{20}, truncated.size() / 2}) {
         const Bytes part(truncated.begin(), truncated.begin() + static_cast<std::ptrdiff_t>(length));
-        try {
-            ReadJpeg(part);  // a cut scan decodes with its missing part grey, as in other viewers
-        } catch (const DecodeError&) {
-        }
+        EXPECT_THROW(ReadJpeg(part), DecodeError) << length;
     }
 }
 
