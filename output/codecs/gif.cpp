@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "imageops/colour_math.h"
@@ -31,6 +33,145 @@ int WriteFunc(GifFileType* gif, const GifByteType* bytes, int length) {
 std::string ErrorText(int code) {
     const char* text = GifErrorString(code);
     return text ? text : "The GIF data cannot be decoded";
+}
+
+// giflib's reading failures in the user's words. Reads come from memory, so a failed read is
+// the end of the file.
+std::string ReadErrorText(int code) {
+    switch (code) {
+        case D_GIF_ERR_READ_FAILED:
+            return CutShortText("GIF");
+        case D_GIF_ERR_NOT_GIF_FILE:
+            return "Not a GIF file";
+        case D_GIF_ERR_NOT_ENOUGH_MEM:
+            return "Not enough memory to read the GIF file";
+        case D_GIF_ERR_EOF_TOO_SOON:
+            return DamagedText("GIF", "LZW data ends early");
+        case D_GIF_ERR_IMAGE_DEFECT:  // also its data blocks ending before the end code
+            return DamagedText("GIF", "invalid or incomplete LZW data");
+        case D_GIF_ERR_DATA_TOO_BIG:
+            return DamagedText("GIF", "more pixels than the image holds");
+        case D_GIF_ERR_WRONG_RECORD:
+            return DamagedText("GIF", "unknown block type");
+        case D_GIF_ERR_NO_COLOR_MAP:
+            return DamagedText("GIF", "no colour table");
+        default:
+            return DamagedText("GIF");
+    }
+}
+
+// giflib decodes LZW data only up to a minimum code size of 8 (its pixels are bytes), yet the
+// format allows up to 11, and some encoders use 11 whatever the picture: twelve-bit codes from
+// the start. Such data is decoded here; a colour index it holds must still fit a byte.
+class WideLzwDecoder {
+public:
+    // `at`: the first sub-block after the minimum code size byte.
+    WideLzwDecoder(ByteView file, std::size_t at, int minCodeSize)
+        : m_file(file), m_at(at), m_minSize(minCodeSize), m_clear(1 << minCodeSize) {
+        m_pending.reserve(kTableSize);
+        for (int i = 0; i < 256; ++i) m_first[i] = static_cast<std::uint8_t>(i);
+        Reset();
+    }
+
+    void Line(std::uint8_t* out, int width) {
+        for (int x = 0; x < width; ++x) {
+            if (m_pending.empty()) Expand();
+            out[x] = m_pending.back();
+            m_pending.pop_back();
+        }
+    }
+
+private:
+    static constexpr int kTableSize = 4096;
+
+    void Reset() {
+        m_size = m_minSize + 1;
+        m_next = m_clear + 2;
+        m_previous = -1;
+    }
+
+    // The next code; -1 once the data's sub-blocks have ended.
+    int Code() {
+        while (m_bitCount < m_size) {
+            if (m_blockLeft == 0) {
+                if (m_ended) return -1;
+                if (m_at >= m_file.size()) throw DecodeError(CutShortText("GIF"));
+                m_blockLeft = m_file[m_at++];
+                if (m_blockLeft == 0) {
+                    m_ended = true;
+                    return -1;
+                }
+            }
+            if (m_at >= m_file.size()) throw DecodeError(CutShortText("GIF"));
+            m_bits |= static_cast<std::uint32_t>(m_file[m_at++]) << m_bitCount;
+            m_bitCount += 8;
+            --m_blockLeft;
+        }
+        const int code = static_cast<int>(m_bits & ((1u << m_size) - 1));
+        m_bits >>= m_size;
+        m_bitCount -= m_size;
+        return code;
+    }
+
+    std::uint8_t Literal(int code) const {
+        if (code > 255) throw DecodeError(DamagedText("GIF", "a colour index beyond 255"));
+        return static_cast<std::uint8_t>(code);
+    }
+
+    // Puts the pixels of the next string on the pending stack, last pixel first.
+    void Expand() {
+        int code = Code();
+        while (code == m_clear) {
+            Reset();
+            code = Code();
+        }
+        if (code < 0 || code == m_clear + 1) throw DecodeError(DamagedText("GIF", "LZW data ends early"));
+        if (m_previous < 0) {
+            if (code > m_clear) throw DecodeError(DamagedText("GIF", "invalid LZW code"));
+            m_pending.push_back(Literal(code));
+            m_previous = code;
+            return;
+        }
+        if (code > m_next || (code == m_next && m_next == kTableSize))
+            throw DecodeError(DamagedText("GIF", "invalid LZW code"));
+        // A full table stays as it is until a clear code: the deferred clear.
+        if (m_next < kTableSize) {
+            const std::uint8_t first = FirstOf(code == m_next ? m_previous : code);
+            m_prefix[m_next] = static_cast<std::uint16_t>(m_previous);
+            m_suffix[m_next] = first;
+            m_first[m_next] = FirstOf(m_previous);
+            if (++m_next == (1 << m_size) && m_size < 12) ++m_size;
+        }
+        int c = code;
+        for (; c > m_clear; c = m_prefix[c]) m_pending.push_back(m_suffix[c]);
+        m_pending.push_back(Literal(c));
+        m_previous = code;
+    }
+
+    std::uint8_t FirstOf(int code) const { return code < m_clear ? Literal(code) : m_first[code]; }
+
+    ByteView m_file;
+    std::size_t m_at;
+    int m_blockLeft = 0;
+    bool m_ended = false;
+    std::uint32_t m_bits = 0;
+    int m_bitCount = 0;
+    const int m_minSize, m_clear;
+    int m_size = 0, m_next = 0, m_previous = -1;
+    std::uint16_t m_prefix[kTableSize] = {};
+    std::uint8_t m_suffix[kTableSize] = {};
+    std::uint8_t m_first[kTableSize] = {};  // first pixel of each code's string
+    std::vector<std::uint8_t> m_pending;
+};
+
+// The minimum code size byte of the image whose descriptor starts at `at` (after its ','),
+// when the file holds the descriptor and its local colour table.
+std::optional<std::size_t> CodeSizeAt(ByteView file, std::size_t at) {
+    if (at + 9 >= file.size()) return std::nullopt;
+    const std::uint8_t flags = file[at + 8];
+    const std::size_t table = (flags & 0x80) ? std::size_t{3} << ((flags & 7) + 1) : 0;
+    if (at + 9 + table >= file.size()) return std::nullopt;
+    return at + 9 + table;
 }
 
 struct DecoderClose {
@@ -76,27 +217,38 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
     CByteSource source{file.data(), file.size(), 0};
     int error = 0;
     std::unique_ptr<GifFileType, DecoderClose> gif(DGifOpen(&source, ReadFunc, &error));
-    if (!gif) throw DecodeError(ErrorText(error));
+    if (!gif) throw DecodeError(ReadErrorText(error));
 
     int transparent = NO_TRANSPARENT_COLOR;
+    std::optional<WideLzwDecoder> wide;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) throw DecodeError(ReadErrorText(gif->Error));
         if (type == TERMINATE_RECORD_TYPE) throw DecodeError("The GIF file holds no image");
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) throw DecodeError(ReadErrorText(gif->Error));
             if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
                 GraphicsControlBlock control{};
                 if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
             }
             while (block)
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) throw DecodeError(ReadErrorText(gif->Error));
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
+        const std::size_t descriptor = source.position;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            // A code size above 8 is refused once the whole descriptor is read; other
+            // failures stop elsewhere.
+            const std::optional<std::size_t> codeSize = CodeSizeAt(file, descriptor);
+            if (!codeSize || source.position != *codeSize + 1 || file[*codeSize] <= 8)
+                throw DecodeError(ReadErrorText(gif->Error));
+            if (file[*codeSize] > 11)
+                throw DecodeError(DamagedText("GIF", "LZW code size " + std::to_string(file[*codeSize])));
+            wide.emplace(file, *codeSize + 1, file[*codeSize]);
+        }
         break;
     }
 
@@ -140,8 +292,10 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
     std::vector<GifPixelType> line(static_cast<std::size_t>(frameWidth));
     int done = 0;
     const auto readRow = [&](int row) {
-        if (DGifGetLine(gif.get(), line.data(), static_cast<int>(frameWidth)) == GIF_ERROR)
-            throw DecodeError(ErrorText(gif->Error));
+        if (wide)
+            wide->Line(line.data(), static_cast<int>(frameWidth));
+        else if (DGifGetLine(gif.get(), line.data(), static_cast<int>(frameWidth)) == GIF_ERROR)
+            throw DecodeError(ReadErrorText(gif->Error));
         const int y = static_cast<int>(top) + row;
         TRGB* out = image.RgbLine(y) + left;
         std::uint8_t* a = hasAlpha ? image.GetAlphaChannel().ScanLine(y) + left : nullptr;
