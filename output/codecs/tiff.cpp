@@ -136,9 +136,9 @@ std::uint8_t Unpremultiply(int value, int alpha) {
     return alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255, (value * 255 + alpha / 2) / alpha));
 }
 
-bool Stripped8BitTopLeft(const Page& p) {
-    return !p.tiled && p.orientation == ORIENTATION_TOPLEFT && p.planar == PLANARCONFIG_CONTIG;
-}
+// The layouts our row readers take. The orientation tag does not matter to them: reading gives
+// the raster as stored, and turning it upright is a step of its own.
+bool StrippedContiguous(const Page& p) { return !p.tiled && p.planar == PLANARCONFIG_CONTIG; }
 
 // Bilevel pages, row by row straight into the bits.
 void ReadBilevel(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer& image, const ProgressFn& progress) {
@@ -205,12 +205,17 @@ void ReadContiguous8(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer&
     }
 }
 
-// Everything else through libtiff's RGBA reader, which premultiplies any alpha.
+// Everything else through libtiff's RGBA reader, which premultiplies any alpha. It flips the
+// raster from the file's orientation to the one asked for (as far as a flip goes: 5-8 would
+// need a turn), so asking for the file's own gives the raster as stored.
 void ReadAnyLayout(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer& image) {
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason)) throw DecodeError(reason[0] ? reason : "The TIFF layout is not supported");
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(p.width) * p.height);
-    if (!TIFFReadRGBAImageOriented(tif, p.width, p.height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    const int stored = p.orientation >= ORIENTATION_TOPLEFT && p.orientation <= ORIENTATION_LEFTBOT
+                           ? p.orientation
+                           : ORIENTATION_TOPLEFT;
+    if (!TIFFReadRGBAImageOriented(tif, p.width, p.height, raster.data(), stored, 0))
         Fail(stream, "The TIFF data cannot be decoded");
     const bool hasAlpha = p.alphaSample >= 0;
     for (std::uint32_t y = 0; y < p.height; ++y) {
@@ -436,7 +441,9 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
 DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     TiffStream stream;
     stream.source = CByteSource{file.data(), file.size(), 0};
-    const auto tif = Open(stream, "rm");
+    // Mapped: the file is in memory already, and libtiff reads uncompressed tiles only so
+    // (unmapped, it compares their size with its rounded-up read buffer and refuses them).
+    const auto tif = Open(stream, "r");
     if (!tif) Fail(stream, "Not a TIFF file");
     const Page p = ReadPage(tif.get());
     CheckDecodeSize(p.width, p.height);
@@ -462,11 +469,11 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
                                : colour && (p.samples == 3 || (p.samples == 4 && p.alphaSample == 3));
     TImageBuffer& image = result.image;
     image.Allocate(static_cast<int>(p.width), static_cast<int>(p.height),
-                   bilevel && Stripped8BitTopLeft(p) ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
+                   bilevel && StrippedContiguous(p) ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
     const PagePrefetcher prefetch(image);
-    if (bilevel && Stripped8BitTopLeft(p)) {
+    if (bilevel && StrippedContiguous(p)) {
         ReadBilevel(tif.get(), stream, p, image, progress);
-    } else if (p.bits == 8 && greyOrRgb && Stripped8BitTopLeft(p)) {
+    } else if (p.bits == 8 && greyOrRgb && StrippedContiguous(p)) {
         ReadContiguous8(tif.get(), stream, p, image, progress);
     } else {
         ReadAnyLayout(tif.get(), stream, p, image);
