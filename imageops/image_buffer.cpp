@@ -24,8 +24,8 @@ bool Allocatable(TPixelFormat format) {
     }
 }
 
-// One core does not use up the memory bandwidth: a 24-megapixel picture (72 MB) copies in
-// about 9 ms on one core and 4.5 ms on two. Inside a batch worker the operation threads are 1.
+// One core does not use up the memory bandwidth: a large picture copies in about half the time
+// on two (bench/NOTES.md). Inside a batch worker the operation threads are 1.
 void CopyRows(std::uint8_t* target, const std::uint8_t* source, int rowLength, int rows) {
     constexpr std::size_t kSplitBytes = std::size_t{8} << 20;
     const auto rowBytes = static_cast<std::size_t>(rowLength);

@@ -12,8 +12,9 @@ ProgressFn Forwarding(const TImageProc& proc) {
 
 }  // namespace
 
-// Each method: the pixel-format gate, the operation with its progress forwarded, then 100:
-// the row bands the calling thread happens to finish need not include the last one.
+// Each method: the pixel-format gate, the operation with its progress forwarded, then 100.
+// The row bands already end at 100; the closing call covers the operations that report
+// nothing themselves (Crop, Flip) and the early returns (an empty picture, a turn by 0).
 
 void TImageProc::AdjustRGB(int red, int green, int blue) {
     if (TImageBuffer* image = Prepare(kAdjustRGBFormats)) {

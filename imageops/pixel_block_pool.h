@@ -8,9 +8,9 @@
 namespace imageops {
 
 // Picture memory of many megabytes, kept after use and handed to the next picture of about
-// the same size. A fresh block of 72 MB (one 24-megapixel picture) costs some 18,000 page
-// faults on first touch and an unmap when freed, more than decoding a JPEG into it; a batch of
-// same-size photographs, or the after view refreshed again and again, reuses the same blocks.
+// the same size. A fresh block costs a page fault for every page on first touch and an unmap
+// when freed, more than decoding a JPEG into it (bench/NOTES.md); a batch of same-size
+// photographs, or the after view refreshed again and again, reuses the same blocks.
 //
 // A pool never makes the process bigger than it would be without it: a request that no kept
 // block fits first frees every kept block, so memory grows only while nothing is kept. Users

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the program and its codec modules hand each other. GDCM and libavformat, with what
-// they pull in, are well over a hundred shared objects and a dictionary built at load time:
-// some 60 ms at every start of a program that may never meet a DICOM file or a video. So the
-// code that calls them lives in modules opened on first use (CodecModuleEntry), and the
-// program keeps the pixel conversion. An entry point never throws: a failure comes back as
-// false with the reason in `error`.
+// they pull in, are well over a hundred shared objects and a dictionary built at load time,
+// paid at every start of a program that may never meet a DICOM file or a video (figure in
+// bench/NOTES.md). So the code that calls them lives in modules opened on first use
+// (CodecModuleEntry), and the program keeps the pixel conversion. An entry point never
+// throws: a failure comes back as false with the reason in `error`.
 
 #include <cstddef>
 #include <cstdint>
