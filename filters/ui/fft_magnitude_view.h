@@ -11,8 +11,7 @@ namespace filters {
 // Side of the frequency-domain picture: the image is sampled onto this square grid.
 inline constexpr int kSpectrumSize = 128;
 
-// The centred log-magnitude spectrum of a picture sampled onto a kSpectrumSize square grid:
-// grey from the picture's grey values, or one spectrum per colour channel.
+// The picture's MagnitudeSpectrum on a kSpectrumSize square grid, for the screen.
 QImage Spectrum(const imageops::TImageBuffer& image, bool grayScale);
 
 // The FFT page's " Frequency domain image ": the spectrum with a rectangle the user drags out
