@@ -57,6 +57,8 @@ SettingsOutcome RunChecked(const SettingsTargets& t, const Values& start, Store 
 }
 
 // The dialog of a filter with settings, opened and read back; nullopt for a filter without.
+// Every kind is listed and there is no default, so a new kind warns here (an error in the
+// test build) until it has its answer.
 std::optional<SettingsOutcome> OpenDialogOf(FilterKind kind, const SettingsTargets& t) {
     FilterParams& p = t.params;
     switch (kind) {
@@ -140,9 +142,24 @@ std::optional<SettingsOutcome> OpenDialogOf(FilterKind kind, const SettingsTarge
             return Effect(t, EffectPage::FFT);
         case FilterKind::UserFilter:
             return Effect(t, EffectPage::UserFilter);
-        default:
+        case FilterKind::Mirror:
+        case FilterKind::Flip:
+        case FilterKind::TurnLeft:
+        case FilterKind::TurnRight:
+        case FilterKind::Gray:
+        case FilterKind::Negative:
+        case FilterKind::EdgeDetect:
+        case FilterKind::ClearRedEyes:
+        case FilterKind::Edges:
+        case FilterKind::Emboss:
+        case FilterKind::HightPass1:
+        case FilterKind::HightPass2:
+        case FilterKind::HightPass3:
+        case FilterKind::LowPass1:
+        case FilterKind::LowPass2:
             return std::nullopt;
     }
+    return std::nullopt;
 }
 
 }  // namespace
