@@ -12,6 +12,7 @@
 #include "base/heap_policy.h"
 #include "base/project_dir.h"
 #include "base/ui/prompt.h"
+#include "preview/ui/open_image_dialog.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     }
 
     app::PhoterraApplication application(argc, argv);
+    base::SetImageFilesDialog([](QWidget* parent, QString& folder) {
+        preview::OpenImageDialog dialog(parent, folder);
+        if (dialog.exec() != QDialog::Accepted) return QStringList();
+        folder = dialog.directory().absolutePath();
+        return dialog.selectedFiles();
+    });
     for (const std::string& note : notes) base::ShowException(nullptr, QString::fromStdString(note));
     try {
         app::WindowSet windows;

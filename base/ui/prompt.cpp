@@ -5,8 +5,6 @@
 #include <QFileDialog>
 #include <QFontDialog>
 
-#include "preview/ui/open_image_dialog.h"
-
 namespace base {
 namespace {
 
@@ -18,12 +16,7 @@ public:
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 
-    QStringList OpenImageFiles(QWidget* parent) override {
-        preview::OpenImageDialog dialog(parent, m_imageFolder);
-        if (dialog.exec() != QDialog::Accepted) return {};
-        m_imageFolder = dialog.directory().absolutePath();
-        return dialog.selectedFiles();
-    }
+    QStringList OpenImageFiles(QWidget* parent) override;
 
     QString OpenFile(QWidget* parent, const FileDialogRequest& request) override {
         return Run(parent, request, QFileDialog::AcceptOpen);
@@ -74,6 +67,11 @@ private:
 };
 
 Prompter* g_prompter = nullptr;
+ImageFilesDialog g_imageFilesDialog = nullptr;
+
+QStringList MessageBoxPrompter::OpenImageFiles(QWidget* parent) {
+    return g_imageFilesDialog ? g_imageFilesDialog(parent, m_imageFolder) : QStringList();
+}
 
 }  // namespace
 
@@ -93,6 +91,8 @@ Prompter& CurrentPrompter() {
 }
 
 void SetPrompter(Prompter* prompter) { g_prompter = prompter; }
+
+void SetImageFilesDialog(ImageFilesDialog show) { g_imageFilesDialog = show; }
 
 void ShowException(QWidget* parent, const QString& message) {
     CurrentPrompter().Message(parent, QApplication::applicationDisplayName(), message, QMessageBox::Critical,

@@ -53,6 +53,12 @@ Prompter& CurrentPrompter();
 // Installs a prompter (nullptr restores the real one); the caller keeps ownership.
 void SetPrompter(Prompter* prompter);
 
+// The open-image dialog belongs to the previews, above this folder, so the program installs
+// the function that shows it; until then the real prompter's OpenImageFiles answers as
+// cancelled. folder: where the dialog opens, set to where it was confirmed.
+using ImageFilesDialog = QStringList (*)(QWidget* parent, QString& folder);
+void SetImageFilesDialog(ImageFilesDialog show);
+
 // The standard error box for an exception that escaped an event handler.
 void ShowException(QWidget* parent, const QString& message);
 
