@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What decoding in the photerra-decode worker costs per file: photerra-cli converts the same
-# DICOM files (16-bit grey, 256 x 256 and 2048 x 2048) to PNG with the reader in the worker
-# (as shipped) and in the program itself (PHOTERRA_DECODE_IN_PROCESS=1), the two taking turns
-# within every round. Whole-process wall time; prints the median milliseconds of a run over
-# one file (which includes starting the worker) and over a batch of copies, and the batch's
-# time per file.
+# DICOM files (16-bit grey, 256 x 256 and 2048 x 2048) to BMP, the cheapest writer, with the
+# reader in the worker (as shipped) and in the program itself (PHOTERRA_DECODE_IN_PROCESS=1),
+# the two taking turns within every round. Prints the median wall and processor milliseconds
+# (the program's and its workers') of a run over one file, which includes starting the
+# worker, and of a run over a batch of copies, and the batch's share per file.
 #
 #   bench/decode_isolation.sh [ROUNDS]   (default 9)
 #   PHOTERRA_BENCH_FILES=N               files in the batch (default 40)
@@ -59,37 +59,54 @@ for size in $sizes; do
   for i in $(seq -w 1 "$files"); do cp "$work/in/$size.dcm" "$work/$size/f$i.dcm"; done
 done
 
-# Milliseconds of one run of photerra-cli over the given inputs.
+# "WALL CPU": milliseconds of one run of photerra-cli over the given inputs, and the processor
+# time of the program and of every worker it started (adopted and waited for here when the
+# program leaves them behind).
+cat >"$work/measure.py" <<'PYTHON'
+import ctypes, os, resource, subprocess, sys, time
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+start = time.monotonic()
+with open(sys.argv[1], "w") as log:
+    status = subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=log).returncode
+wall = time.monotonic() - start
+try:
+    while True:
+        os.wait()
+except ChildProcessError:
+    pass
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(round(wall * 1000), round((used.ru_utime + used.ru_stime) * 1000))
+sys.exit(status)
+PYTHON
 run_ms() {
-  local mode=$1 start end
+  local mode=$1
   shift
-  start=$(date +%s%N)
-  if [ "$mode" = in-process ]; then
-    PHOTERRA_DECODE_IN_PROCESS=1 "$cli" --out "$work/out" --format png --policy overwrite -j "$jobs" "$@" >/dev/null
-  else
-    "$cli" --out "$work/out" --format png --policy overwrite -j "$jobs" "$@" >/dev/null
-  fi
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+  if [ "$mode" = in-process ]; then export PHOTERRA_DECODE_IN_PROCESS=1; else unset PHOTERRA_DECODE_IN_PROCESS; fi
+  python3 "$work/measure.py" "$work/log" "$cli" --out "$work/out" --format bmp --policy overwrite -j "$jobs" "$@" ||
+    { cat "$work/log" >&2; exit 1; }
+  unset PHOTERRA_DECODE_IN_PROCESS
 }
 
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The median of field F of the "WALL CPU;" records in $1.
+column() { tr ';' '\n' <<<"$1" | grep . | cut -d' ' -f"$2" | median; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "$rounds rounds, batches of $files files, -j $jobs, $(nproc) cores; medians (the machine may be shared)"
-printf '%-10s %-10s %10s %10s %12s\n' size mode "1 file ms" "batch ms" "ms per file"
+printf '%-10s %-10s %16s %16s %16s\n' size mode "1 file ms" "batch ms" "per file ms"
+printf '%-10s %-10s %16s %16s %16s\n' "" "" "wall / cpu" "wall / cpu" "wall / cpu"
 for size in $sizes; do
   declare -A single=() batch=()
   for _ in $(seq "$rounds"); do
     for mode in in-process worker; do
-      single[$mode]+="$(run_ms "$mode" "$work/in/$size.dcm") "
-      batch[$mode]+="$(run_ms "$mode" "$work/$size") "
+      single[$mode]+="$(run_ms "$mode" "$work/in/$size.dcm");"
+      batch[$mode]+="$(run_ms "$mode" "$work/$size"/*.dcm);"
     done
   done
   for mode in in-process worker; do
-    one=$(median <<<"${single[$mode]}")
-    many=$(median <<<"${batch[$mode]}")
-    per=$(awk -v t="$many" -v n="$files" 'BEGIN { printf "%.2f", t / n }')
-    printf '%-10s %-10s %10s %10s %12s\n' "${size}x$size" "$mode" "$one" "$many" "$per"
+    one="$(column "${single[$mode]}" 1) / $(column "${single[$mode]}" 2)"
+    wall=$(column "${batch[$mode]}" 1) cpu=$(column "${batch[$mode]}" 2)
+    per=$(awk -v w="$wall" -v c="$cpu" -v n="$files" 'BEGIN { printf "%.1f / %.1f", w / n, c / n }')
+    printf '%-10s %-10s %16s %16s %16s\n' "${size}x$size" "$mode" "$one" "$wall / $cpu" "$per"
   done
   unset single batch
 done

@@ -28,12 +28,16 @@ extern char** environ;
 namespace output::codecs {
 namespace {
 
+using imageops::TImageBuffer;
 using worker::Channel;
 using worker::ChannelError;
 using worker::Reply;
 
 constexpr char kWorkerProgram[] = "photerra-decode";
 constexpr std::uint32_t kDefaultSeconds = 120;
+// A worker keeps the memory of its last pictures for the next ones, as the program does; one
+// that decoded a picture larger than this (about 40 megapixels) is not kept idle holding it.
+constexpr std::size_t kLargestKeptPicture = std::size_t{128} << 20;
 
 // A positive number from the environment, or 0.
 std::uint64_t EnvironmentNumber(const char* name) {
@@ -154,7 +158,7 @@ public:
             std::lock_guard lock(m_mutex);
             if (m_idle.size() < kMostIdle) return m_idle.push_back(worker);
         }
-        EndWorker(worker, false);
+        EndWorker(worker, true);
     }
 
 private:
@@ -217,7 +221,11 @@ DecodedImage DecodeInWorker(const IsolatedReader& reader, ByteView file, const P
                 }
                 case Reply::Image: {
                     DecodedImage decoded = worker::ReceiveImage(channel);
-                    lease->Return();
+                    const TImageBuffer& image = decoded.image;
+                    if (static_cast<std::size_t>(image.RowLength()) * image.Height() > kLargestKeptPicture)
+                        lease->End(true);  // idle: nothing is lost
+                    else
+                        lease->Return();
                     return decoded;
                 }
                 case Reply::Failure: {
@@ -227,7 +235,7 @@ DecodedImage DecodeInWorker(const IsolatedReader& reader, ByteView file, const P
                 }
                 case Reply::OutOfMemory:
                     worker::ReceiveReason(channel);
-                    lease->End(false);  // a fresh worker starts with its memory back
+                    lease->End(true);  // a fresh worker starts with its memory back
                     throw std::bad_alloc();
                 default:
                     throw std::invalid_argument("damaged answer");

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/heap_policy.h"
 #include "output/codecs/decode_isolation.h"
 #include "output/codecs/decode_protocol.h"
 
@@ -122,6 +123,7 @@ void Serve(Channel& channel, const worker::Request& request) {
 }  // namespace
 
 int main() {
+    base::KeepHeapTight();
     const rlimit noCore{0, 0};  // a crash is reported, not dumped
     ::setrlimit(RLIMIT_CORE, &noCore);
     const std::uint64_t mapped = MappedBytes();
