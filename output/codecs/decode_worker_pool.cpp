@@ -237,7 +237,7 @@ DecodedImage DecodeInWorker(const IsolatedReader& reader, ByteView file, const P
                     worker::ReceiveReason(channel);
                     lease->End(true);  // a fresh worker starts with its memory back
                     throw std::bad_alloc();
-                default:
+                default:  // a byte no worker sends
                     throw std::invalid_argument("damaged answer");
             }
         }
