@@ -77,6 +77,12 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
         if (name == "-h" || name == "--help") {
             flag();
             options.help = true;
+        } else if (name == "--version") {
+            flag();
+            options.version = true;
+        } else if (name == "--list-presets") {
+            flag();
+            options.listPresets = true;
         } else if (name == "--config") {
             options.config = value();
         } else if (name == "--preset") {
@@ -104,7 +110,8 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option " + name);
         }
     }
-    if (!options.help && options.inputs.empty()) throw UsageError("no input given");
+    const bool question = options.help || options.version || options.listPresets;
+    if (!question && options.inputs.empty()) throw UsageError("no input given");
     return options;
 }
 
@@ -144,6 +151,8 @@ std::string HelpText() {
            "  --subfolders       a folder input takes the images of its subfolders too\n"
            "  -j N, --jobs N     files in progress at once (default: the number of cores); the\n"
            "                     files, names, statuses and their order are those of -j 1\n"
+           "  --list-presets     the preset names --preset takes (with --config: of that folder)\n"
+           "  --version          the program's version\n"
            "  -h, --help         this text\n"
            "\n"
            "Output: a progress line on a terminal (standard error), and on standard output one\n"

@@ -30,6 +30,9 @@ struct CliOptions {
     bool subfolders = false;
     std::optional<int> jobs;  // 1 or more
     bool help = false;
+    // Questions answered instead of a run: they need no input.
+    bool version = false;
+    bool listPresets = false;
     std::vector<std::string> inputs;
 };
 

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "cli/cli_config.h"
 #include "cli/cli_options.h"
+#include "cli/cli_queries.h"
 #include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
 #include "filters/watermark_preset_sections.h"
@@ -178,6 +179,17 @@ int RunCli(int argc, char** argv) {
     }
     if (cli.help) {
         std::cout << HelpText();
+        return kAllDone;
+    }
+    if (cli.version) {
+        std::cout << VersionText() << '\n';
+        return kAllDone;
+    }
+    if (cli.listPresets) {
+        const std::filesystem::path program = ProgramPath(argv[0]);
+        const std::filesystem::path config =
+            cli.config ? *cli.config : std::filesystem::path(app::ConfigFolderFor(program));
+        for (const std::string& name : PresetNames(config, app::BundledDataFolder(program))) std::cout << name << '\n';
         return kAllDone;
     }
 

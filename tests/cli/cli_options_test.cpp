@@ -29,6 +29,8 @@ TEST(CliOptions, OverridesAndInputs) {
     EXPECT_EQ(bare.jobs, 1);
     EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config);
     EXPECT_TRUE(ParseArguments({"--help"}).help);
+    EXPECT_TRUE(ParseArguments({"--version"}).version);
+    EXPECT_TRUE(ParseArguments({"--config", "c", "--list-presets"}).listPresets);
 }
 
 TEST(CliOptions, FormatByRowOrFirstRowOfItsCode) {
@@ -51,7 +53,7 @@ TEST(CliOptions, UsageErrors) {
           Case{{"--policy", "never", "a"}, "ask, overwrite"}, Case{{"--digits", "6", "a"}, "from 1 to 5"},
           Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
           Case{{"--start", "", "a"}, "--start"}, Case{{"--subfolders=1", "a"}, "takes no value"},
-          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
+          Case{{"--version=2"}, "takes no value"}, Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";
