@@ -9,9 +9,11 @@
 #include "app/ui/application.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "app/window_command_line.h"
 #include "base/heap_policy.h"
 #include "base/project_dir.h"
 #include "base/ui/prompt.h"
+#include "imagelist/ui/image_list_panel.h"
 #include "preview/ui/open_image_dialog.h"
 
 namespace {
@@ -26,6 +28,13 @@ std::filesystem::path ProgramPath(const char* argv0) {
 
 int main(int argc, char** argv) {
     base::KeepHeapTight();
+    // Asked in a terminal, perhaps without a display: answered before anything is set up.
+    const app::WindowCommandLine asked = app::ParseWindowCommandLine({argv + 1, argv + argc});
+    if (asked.help || asked.version) {
+        std::fputs((asked.help ? app::WindowHelpText() : app::WindowVersionText() + '\n').c_str(), stdout);
+        return 0;
+    }
+
     const std::filesystem::path program = ProgramPath(argv[0]);
     std::vector<std::string> notes;
     try {
@@ -36,7 +45,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Qt takes its own options out of argv; what is left are the paths to open.
     app::PhoterraApplication application(argc, argv);
+    const app::WindowCommandLine line = app::ParseWindowCommandLine({argv + 1, argv + argc});
+    if (!line.unknownOption.empty()) {
+        std::fprintf(stderr, "photerra: unknown option %s (see --help)\n", line.unknownOption.c_str());
+        return 2;
+    }
     base::SetImageFilesDialog([](QWidget* parent, QString& folder) {
         preview::OpenImageDialog dialog(parent, folder);
         if (dialog.exec() != QDialog::Accepted) return QStringList();
@@ -47,6 +62,7 @@ int main(int argc, char** argv) {
     try {
         app::WindowSet windows;
         app::Windows().Form1->show();
+        app::Windows().Form1->ImageListSide().AddPaths(line.paths);
         application.exec();
     } catch (const std::exception& error) {
         base::ShowException(nullptr, QString::fromStdString(error.what()));

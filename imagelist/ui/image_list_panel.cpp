@@ -6,15 +6,18 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 
-#include "base/ini_file.h"
 #include "app/run_options.h"
+#include "base/ini_file.h"
 #include "base/ui/move_buttons.h"
 #include "base/ui/prompt.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
+#include "imagelist/path_entries.h"
 #include "imagelist/ui/image_list_view.h"
+#include "output/codecs/codec_registry.h"
 
 namespace imagelist {
 namespace {
@@ -167,6 +170,22 @@ void ImageListPanel::AddFolder() {
     AddEntries(paths);
 }
 
+void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
+    const PathEntries found = EntriesFromPaths(paths, IncludeSubfoldersOption(), [](const std::filesystem::path& file) {
+        const output::codecs::CodecEntry* codec = output::codecs::FindCodec(file);
+        return codec && codec->reader;
+    });
+    if (!found.entries.empty()) AddEntries(found.entries);
+    if (found.refused.empty()) return;
+    // A file manager can hand over hundreds of files; the note names the first few.
+    constexpr std::size_t kNamed = 10;
+    QString text = QStringLiteral("Not added to the list:");
+    for (std::size_t i = 0; i < std::min(kNamed, found.refused.size()); ++i)
+        text += '\n' + QString::fromStdString(found.refused[i]);
+    if (found.refused.size() > kNamed) text += QStringLiteral("\nand %1 more").arg(found.refused.size() - kNamed);
+    base::CurrentPrompter().Message(window(), "Note", text, QMessageBox::Information, QMessageBox::Ok);
+}
+
 void ImageListPanel::FilesDropped(const QStringList& paths) {
     TakeSelection();
     for (const QString& path : paths) {
@@ -177,7 +196,7 @@ void ImageListPanel::FilesDropped(const QStringList& paths) {
             m_images.Append(file);
         } else {
             base::CurrentPrompter().Message(window(), "Note", "The format is not supported.", QMessageBox::Question,
-                                           QMessageBox::Ok);
+                                            QMessageBox::Ok);
         }
     }
     ShowEntries();
@@ -198,7 +217,7 @@ void ImageListPanel::Clear() {
     if (m_images.Count() == 0) return;
     const QMessageBox::StandardButton answer =
         base::CurrentPrompter().Message(window(), "Clear the list", "Do you want to clear the list?",
-                                       QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel);
+                                        QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel) return;
     m_images.Clear();
     ShowEntries();

@@ -33,6 +33,9 @@ public:
 
     void AddImage();
     void AddFolder();
+    // The files, folders and list files the program was started with (files any reader takes);
+    // one note says which were not added and why.
+    void AddPaths(const std::vector<std::string>& paths);
     void Remove();
     void Clear();
     void LoadList();

@@ -9,6 +9,7 @@
 
 #include "app/run_options.h"
 #include "app/ui/main_window.h"
+#include "imagelist/ui/image_list_panel.h"
 #include "imagelist/ui/image_list_view.h"
 #include "scripted_prompter.h"
 
@@ -169,6 +170,36 @@ private slots:
             QCOMPARE(shown.icon, QMessageBox::Question);
             QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         }
+    }
+
+    // The paths the program is started with: the placeholder gives way to the list, and the
+    // paths that could not be added are named in one note, the first ten of them.
+    void startPathsFillTheListAndNameTheRest() {
+        const std::filesystem::path root = m_env->Folder();
+        for (const char* name : {"a.jpg", "folder/b.png", "folder/c.txt", "scan.dcm"}) Touch(root / name);
+        // A file goes by the readers' extensions, a folder by the folder scan's.
+        std::vector<std::string> paths{(root / "a.jpg").string(), (root / "folder").string(),
+                                       (root / "scan.dcm").string()};
+        for (int i = 0; i < 12; ++i) paths.push_back((root / ("missing" + std::to_string(i) + ".jpg")).string());
+        m_form->ImageListSide().AddPaths(paths);
+
+        const QString base = QString::fromStdString(root.string());
+        QCOMPARE(Entries(), QStringList({base + "/a.jpg", base + "/folder/b.png", base + "/scan.dcm"}));
+        QCOMPARE(m_count->text(), QString("3 Files in List"));
+        QVERIFY(m_list->isVisible());
+        QCOMPARE(m_env->prompter.messages.size(), 1);
+        const ScriptedPrompter::Shown& note = m_env->prompter.messages.front();
+        QCOMPARE(note.title, QString("Note"));
+        const QStringList lines = note.text.split('\n');
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines.front(), QString("Not added to the list:"));
+        QCOMPARE(lines[1], base + "/missing0.jpg: no such file or folder");
+        QCOMPARE(lines.back(), QString("and 2 more"));
+
+        m_env->prompter.messages.clear();
+        m_form->ImageListSide().AddPaths({});
+        QVERIFY(m_env->prompter.messages.isEmpty());
+        QCOMPARE(Entries().size(), 3);
     }
 
     void removeDeletesTheSelectedEntriesOnly() {

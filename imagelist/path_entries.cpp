@@ -1,0 +1,38 @@
+#include "imagelist/path_entries.h"
+
+#include <system_error>
+
+#include "base/ini_file.h"
+#include "imagelist/folder_scan.h"
+#include "imagelist/list_file.h"
+
+namespace imagelist {
+
+PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
+                             const std::function<bool(const std::filesystem::path&)>& readable) {
+    PathEntries result;
+    for (const std::string& given : paths) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (std::filesystem::is_directory(status)) {
+            ScanFolder(path, includeSubfolders, result.entries);
+        } else if (!std::filesystem::exists(status)) {
+            result.refused.push_back(given + ": no such file or folder");
+        } else if (LowerExtension(path) == ".mvsl") {
+            try {
+                for (std::string& line : LoadListFile(path))
+                    if (!line.empty()) result.entries.push_back(std::move(line));
+            } catch (const base::FileError& failure) {
+                result.refused.push_back(failure.what());
+            }
+        } else if (readable(path)) {
+            result.entries.push_back(path.string());
+        } else {
+            result.refused.push_back(given + ": the format is not supported");
+        }
+    }
+    return result;
+}
+
+}  // namespace imagelist

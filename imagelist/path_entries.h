@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace imagelist {
+
+// What a list of paths (the window's command line) makes of the image list, in their order:
+// a folder gives its images as Add Folder does, an image-list file (.mvsl) its lines, a file
+// that readable accepts itself. Entries are absolute paths. A path that does not exist, a
+// file readable refuses and a list file that cannot be read are refused, each with a line
+// saying why.
+struct PathEntries {
+    std::vector<std::string> entries;
+    std::vector<std::string> refused;
+};
+
+PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
+                             const std::function<bool(const std::filesystem::path&)>& readable);
+
+}  // namespace imagelist
