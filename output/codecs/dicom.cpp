@@ -15,15 +15,20 @@ namespace {
 
 using imageops::TRGB;
 
-// Sample i of a grey frame as a signed 64-bit value.
+// Sample i of a grey frame of 1, 2 or 4 bytes a sample as a signed 64-bit value.
 std::int64_t GreySample(const std::vector<char>& buffer, std::size_t i, int bytes, bool isSigned) {
     if (bytes == 1) {
         const auto v = static_cast<std::uint8_t>(buffer[i]);
         return isSigned ? static_cast<std::int8_t>(v) : v;
     }
-    std::uint16_t v = 0;
-    std::memcpy(&v, buffer.data() + i * 2, 2);  // GDCM hands out host byte order
-    return isSigned ? static_cast<std::int16_t>(v) : v;
+    if (bytes == 2) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, buffer.data() + i * 2, 2);  // GDCM hands out host byte order
+        return isSigned ? static_cast<std::int16_t>(v) : v;
+    }
+    std::uint32_t v = 0;
+    std::memcpy(&v, buffer.data() + i * 4, 4);
+    return isSigned ? static_cast<std::int32_t>(v) : v;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using SizeCheck = std::function<std::string(std::int64_t width, std::int64_t hei
 struct DicomFrame {
     std::int64_t width = 0, height = 0;
     int samples = 0;        // 1 or 3
-    int bitsAllocated = 0;  // 8 or 16 (8 for colour)
+    int bitsAllocated = 0;  // 8, 16 or 32 (8 for colour)
     int bitsStored = 0;
     bool isSigned = false, planar = false, monochrome1 = false, ybr = false;
     std::vector<char> buffer;  // the first frame and any after it, samples in host byte order
