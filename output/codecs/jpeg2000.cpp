@@ -241,7 +241,10 @@ Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC
         settings.irreversible = 1;
         settings.tcp_rates[0] = static_cast<float>(1.0 / std::max(o.rate, 0.001));  // as a compression ratio
     }
-    settings.tcp_mct = o.colorSpace == TJ2000ColorSpace::YCbCr ? 1 : 0;
+    // Three components always go through the multiple-component transform, which decoders
+    // undo: the file stays RGB, and a photograph comes out about a sixth smaller lossless, or
+    // 2-4 dB better at the same size lossy, than with the channels coded apart.
+    settings.tcp_mct = grey ? 0 : 1;
     // Every resolution level halves the picture; a small picture has fewer levels.
     while (settings.numresolution > 1 && (1 << (settings.numresolution - 1)) > std::min(w, h)) --settings.numresolution;
 

@@ -9,8 +9,8 @@ struct Jpeg2000WriteOptions {
     // Compressed size as a fraction of the raw 8-bit size; 1 (or more) is lossless (the
     // reversible 5/3 wavelet), below 1 the irreversible 9/7 wavelet at that rate.
     double rate = 1.0;
-    // GrayScale writes one component; RGB three without a component transform; YCbCr three
-    // with the multiple-component transform (decoders turn it back into RGB).
+    // GrayScale writes one component; RGB and YCbCr three, with the multiple-component
+    // transform (decoders turn it back into RGB).
     TJ2000ColorSpace colorSpace = TJ2000ColorSpace::RGB;
 };
 

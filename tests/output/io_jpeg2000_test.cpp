@@ -46,6 +46,22 @@ TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
     EXPECT_THROW(ReadJp2(WriteJ2k(io_test::Gradient(8, 8), {})), DecodeError);
 }
 
+// Three components are coded through the multiple-component transform (the COD marker's
+// last byte), which costs nothing to decoders and gains much; the file still says sRGB.
+TEST(Jpeg2000Codec, ColourGoesThroughTheComponentTransform) {
+    const TImageBuffer image = testing_support::Noise(40, 30, 4);
+    for (Space space : {Space::RGB, Space::YCbCr, Space::GrayScale}) {
+        const Bytes file = WriteJp2(image, {1.0, space});
+        const std::string text(file.begin(), file.end());
+        const std::size_t cod = text.find("\xFF\x52");
+        ASSERT_NE(cod, std::string::npos);
+        EXPECT_EQ(file.at(cod + 8), space == Space::GrayScale ? 0 : 1) << static_cast<int>(space);
+        const std::size_t colr = text.find("colr");
+        ASSERT_NE(colr, std::string::npos);
+        EXPECT_EQ(file.at(colr + 4 + 3 + 3), space == Space::GrayScale ? 17 : 16) << "enumerated colour space";
+    }
+}
+
 TEST(Jpeg2000Codec, RateSetsTheCompressedSize) {
     const TImageBuffer image = io_test::Gradient(128, 96);
     const std::size_t raw = static_cast<std::size_t>(128) * 96 * 3;
