@@ -76,6 +76,7 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
 
     Progress(0);
     const Bytes file = ReadWholeFile(path);
+    if (file.empty()) return Abort("The file is empty");
     codecs::DecodedImage decoded;
     try {
         decoded = codecs::Decode(codec->reader, file, OnProgress);

@@ -14,8 +14,24 @@ struct RawFree {
     void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
 };
 
+// LibRaw's failures in the user's words. It reads from memory, so an input error is the end of
+// the file.
 void Check(int status) {
-    if (status != LIBRAW_SUCCESS) throw DecodeError(libraw_strerror(status));
+    switch (status) {
+        case LIBRAW_SUCCESS:
+            return;
+        case LIBRAW_FILE_UNSUPPORTED:
+            throw DecodeError("Not a camera raw file, or one of a camera this program does not know");
+        case LIBRAW_UNSUFFICIENT_MEMORY:
+        case LIBRAW_MEMPOOL_OVERFLOW:
+            throw DecodeError("Not enough memory to read the camera raw file");
+        case LIBRAW_IO_ERROR:
+            throw DecodeError(CutShortText("camera raw"));
+        case LIBRAW_TOO_BIG:
+            throw DecodeError(UnsupportedText("camera raw", "a picture too big for the raw decoder"));
+        default:
+            throw DecodeError(DamagedText("camera raw", libraw_strerror(status)));
+    }
 }
 
 }  // namespace
@@ -36,11 +52,11 @@ DecodedImage ReadCameraRaw(ByteView file, const ProgressFn& progress) {
     Check(status);
     if (!developed || developed->type != LIBRAW_IMAGE_BITMAP || developed->bits != 8 ||
         (developed->colors != 1 && developed->colors != 3))
-        throw DecodeError("The camera raw file did not develop into a picture");
+        throw DecodeError(DamagedText("camera raw", "it does not develop into a picture"));
     const int width = developed->width, height = developed->height;
     CheckDecodeSize(width, height);
     if (developed->data_size < static_cast<unsigned>(width) * height * developed->colors)
-        throw DecodeError("The camera raw file did not develop into a picture");
+        throw DecodeError(DamagedText("camera raw", "it does not develop into a picture"));
 
     DecodedImage result;
     result.info.bitsPerSample = 8;

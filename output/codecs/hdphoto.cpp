@@ -90,6 +90,20 @@ void Check(ERR status, const char* what) {
     if (Failed(status)) throw DecodeError(std::string(what) + " (jxrlib error " + std::to_string(status) + ")");
 }
 
+// A reading step of jxrlib; `what` went wrong with the file when it fails.
+void CheckRead(ERR status, const char* what) {
+    if (Failed(status)) throw DecodeError(DamagedText("HD Photo", what));
+}
+
+// jxrlib decodes what it finds and passes over data that is missing (it reads past the end of
+// whole files too), so the image data's extent in the file's directory is compared with the
+// file. Of the alpha plane only the start can be: jxrlib's own encoder stores the file's size
+// as its byte count.
+bool DataCutShort(const WmpDEMisc& directory, std::size_t fileSize) {
+    return std::uint64_t{directory.uImageOffset} + directory.uImageByteCount > fileSize ||
+           (directory.uAlphaOffset > 0 && directory.uAlphaOffset >= fileSize);
+}
+
 struct Release {
     void operator()(PKImageDecode* d) const { d->Release(&d); }
     void operator()(PKImageEncode* e) const { e->Release(&e); }
@@ -118,15 +132,17 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
     decoder->fStreamOwner = FALSE;
     if (Failed(decoder->Initialize(decoder.get(), stream))) {
         StreamClose(&stream);
-        throw DecodeError("Not an HD Photo file");
+        const bool magic = file.size() >= 3 && file[0] == 'I' && file[1] == 'I' && file[2] == 0xBC;
+        throw DecodeError(magic ? DamagedText("HD Photo", "its directory cannot be read") : "Not an HD Photo file");
     }
     // The decoder owns the stream from here and closes it on release.
     decoder->fStreamOwner = TRUE;
+    if (DataCutShort(decoder->WMP.wmiDEMisc, file.size())) throw DecodeError(CutShortText("HD Photo"));
     I32 width = 0, height = 0;
-    Check(decoder->GetSize(decoder.get(), &width, &height), "The HD Photo size cannot be read");
+    CheckRead(decoder->GetSize(decoder.get(), &width, &height), "its size cannot be read");
     CheckDecodeSize(width, height);
     PKPixelFormatGUID format{};
-    Check(decoder->GetPixelFormat(decoder.get(), &format), "The HD Photo pixel format cannot be read");
+    CheckRead(decoder->GetPixelFormat(decoder.get(), &format), "its pixel format cannot be read");
     const bool alpha = HasAlpha(format) || decoder->WMP.bHasAlpha;
     // Decode the image and its alpha plane, not the image alone.
     if (alpha) decoder->WMP.wmiSCP.uAlphaMode = 2;
@@ -138,7 +154,8 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
     Check(factory->CreateFormatConverter(&rawConverter), "The HD Photo decoder cannot be set up");
     std::unique_ptr<PKFormatConverter, Release> converter(rawConverter);
     const PKPixelFormatGUID target = alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR;
-    Check(converter->Initialize(converter.get(), decoder.get(), nullptr, target), "Unsupported HD Photo pixel format");
+    if (Failed(converter->Initialize(converter.get(), decoder.get(), nullptr, target)))
+        throw DecodeError(UnsupportedText("HD Photo", "its pixel format"));
 
     // jxrlib decodes whole macroblock rows of 16 lines: give it room for them.
     const int bytesPerPixel = alpha ? 4 : 3;
@@ -146,8 +163,8 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
     std::vector<std::uint8_t> pixels(stride * ((static_cast<std::size_t>(height) + 15) & ~std::size_t{15}));
     PKRect rect{0, 0, width, height};
     if (progress) progress(10);
-    Check(converter->Copy(converter.get(), &rect, pixels.data(), static_cast<U32>(stride)),
-          "The HD Photo data cannot be decoded");
+    CheckRead(converter->Copy(converter.get(), &rect, pixels.data(), static_cast<U32>(stride)),
+              "its image data cannot be decoded");
 
     DecodedImage result;
     result.info.bitsPerSample = 8;

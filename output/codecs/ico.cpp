@@ -29,13 +29,13 @@ DecodedImage DecodePngEntry(ByteView data) {
         ~Guard() { png_image_free(&p); }
     } guard{png};
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
-        throw DecodeError(std::string("Invalid PNG image in the icon: ") + png.message);
+        throw DecodeError(std::string("The icon's PNG picture is damaged (") + png.message + ")");
     CheckDeflatedSize(png.width, png.height, data.size());
     DecodedImage result{AllocateImage(png.width, png.height, TPixelFormat::pf24RGB), {}};
     png.format = PNG_FORMAT_BGRA;
     std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr))
-        throw DecodeError(std::string("Invalid PNG image in the icon: ") + png.message);
+        throw DecodeError(std::string("The icon's PNG picture is damaged (") + png.message + ")");
     TImageBuffer& image = result.image;
     TImageBuffer& alpha = image.GetAlphaChannel();
     for (int y = 0; y < image.Height(); ++y) {

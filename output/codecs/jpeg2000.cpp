@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "imageops/colour_math.h"
@@ -24,6 +25,7 @@ struct J2kStream {
     CByteSource source;
     CByteSink sink;
     bool writing = false;
+    bool ranDry = false;  // a read found the end of the file
     char message[256] = {};
 };
 
@@ -41,7 +43,9 @@ void ErrorHandler(const char* text, void* user) {
 void QuietHandler(const char*, void*) {}
 
 OPJ_SIZE_T ReadFn(void* bytes, OPJ_SIZE_T count, void* user) {
-    const std::size_t n = SourceRead(static_cast<J2kStream*>(user)->source, bytes, count);
+    auto* s = static_cast<J2kStream*>(user);
+    const std::size_t n = SourceRead(s->source, bytes, count);
+    if (n < count) s->ranDry = true;
     return n == 0 ? static_cast<OPJ_SIZE_T>(-1) : n;
 }
 
@@ -90,6 +94,23 @@ void InstallHandlers(opj_codec_t* codec, J2kStream& stream) {
     throw DecodeError(stream.message[0] ? stream.message : fallback);
 }
 
+// Whether the file starts as a JP2 file (its signature box) or a bare code stream (SOC, SIZ).
+bool LooksLikeJpeg2000(ByteView file, OPJ_CODEC_FORMAT format) {
+    static constexpr std::uint8_t kJp2[] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    static constexpr std::uint8_t kCodeStream[] = {0xFF, 0x4F, 0xFF, 0x51};
+    const auto startsWith = [&](const auto& signature) {
+        return file.size() >= sizeof signature && std::equal(std::begin(signature), std::end(signature), file.begin());
+    };
+    return format == OPJ_CODEC_JP2 ? startsWith(kJp2) : startsWith(kCodeStream);
+}
+
+// OpenJPEG's reading failures in the user's words, its own text as detail.
+[[noreturn]] void FailRead(const J2kStream& stream, ByteView file, OPJ_CODEC_FORMAT format) {
+    if (!LooksLikeJpeg2000(file, format)) throw DecodeError("Not a JPEG 2000 file");
+    if (stream.ranDry) throw DecodeError(CutShortText("JPEG 2000"));
+    throw DecodeError(DamagedText("JPEG 2000", stream.message));
+}
+
 // One component's sample at full-image (x, y), scaled to 0..255.
 class Sampler {
 public:
@@ -132,22 +153,22 @@ DecodedImage Read(ByteView file, OPJ_CODEC_FORMAT format, const ProgressFn& prog
     opj_image_t* raw = nullptr;
     if (!opj_read_header(input.get(), codec.get(), &raw)) {
         opj_image_destroy(raw);
-        Fail(stream, "Not a JPEG 2000 file");
+        FailRead(stream, file, format);
     }
     std::unique_ptr<opj_image_t, ImageFree> header(raw);
-    if (raw->numcomps == 0) throw DecodeError("The JPEG 2000 image has no components");
+    if (raw->numcomps == 0) throw DecodeError(DamagedText("JPEG 2000", "no components"));
     const std::int64_t width = static_cast<std::int64_t>(raw->x1) - raw->x0;
     const std::int64_t height = static_cast<std::int64_t>(raw->y1) - raw->y0;
     CheckDecodeSize(width, height);
     for (OPJ_UINT32 i = 0; i < raw->numcomps; ++i)
         if (raw->comps[i].prec < 1 || raw->comps[i].prec > 31)
-            throw DecodeError("Unsupported JPEG 2000 sample precision " + std::to_string(raw->comps[i].prec));
+            throw DecodeError(UnsupportedText("JPEG 2000", std::to_string(raw->comps[i].prec) + "-bit samples"));
     if (progress) progress(10);
     if (!opj_decode(codec.get(), input.get(), raw) || !opj_end_decompress(codec.get(), input.get()))
-        Fail(stream, "The JPEG 2000 data cannot be decoded");
+        FailRead(stream, file, format);
     for (OPJ_UINT32 i = 0; i < raw->numcomps; ++i)
         if (!raw->comps[i].data || raw->comps[i].w == 0 || raw->comps[i].h == 0)
-            throw DecodeError("The JPEG 2000 data cannot be decoded");
+            throw DecodeError(DamagedText("JPEG 2000", "a component without samples"));
 
     DecodedImage result;
     result.info.bitsPerSample = static_cast<int>(raw->comps[0].prec);

@@ -25,6 +25,7 @@ struct PngState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     char message[256] = {};
+    bool ranDry = false;  // a read went past the end of the file
     CByteSource source;
     CByteSink sink;
 };
@@ -39,7 +40,10 @@ void WarningFn(png_structp, png_const_charp) {}
 
 void ReadFn(png_structp png, png_bytep data, png_size_t length) {
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-    if (SourceRead(state->source, data, length) != length) png_error(png, "The PNG file is truncated");
+    if (SourceRead(state->source, data, length) != length) {
+        state->ranDry = true;
+        png_error(png, "The file ends early");
+    }
 }
 
 void WriteFn(png_structp png, png_bytep data, png_size_t length) {
@@ -51,6 +55,13 @@ void FlushFn(png_structp) {}
 
 [[noreturn]] void Fail(const PngState& state, const char* fallback) {
     throw DecodeError(state.message[0] ? state.message : fallback);
+}
+
+// libpng's reading failures in the user's words, its own text ("IDAT: CRC error") as detail.
+[[noreturn]] void FailRead(const PngState& state) {
+    if (state.ranDry) throw DecodeError(CutShortText("PNG"));
+    if (std::strcmp(state.message, "Not a PNG file") == 0) throw DecodeError("Not a PNG file");
+    throw DecodeError(DamagedText("PNG", state.message));
 }
 
 // ---- reading ----
@@ -322,7 +333,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     png_set_user_limits(s.png, 0x7fffffff, 0x7fffffff);
 
     Header h{};
-    if (!ReadHeaderStage(s, h)) Fail(s, "The PNG header cannot be read");
+    if (!ReadHeaderStage(s, h)) FailRead(s);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     CheckDecodeSize(h.width, h.height);
@@ -350,7 +361,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
         } else {
             for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
         }
-        if (!ReadImageStage(s, rows.data())) Fail(s, "The PNG data cannot be decoded");
+        if (!ReadImageStage(s, rows.data())) FailRead(s);
         if (h.alpha)
             for (int y = 0; y < height; ++y)
                 SplitBgra(rows[static_cast<std::size_t>(y)], image.RgbLine(y), image.GetAlphaChannel().ScanLine(y),
@@ -362,14 +373,14 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
         for (int y = 0; y < height; y += kRowsPerChunk) {
             const int count = std::min(kRowsPerChunk, height - y);
             for (int i = 0; i < count; ++i) rows[i] = h.alpha ? chunk.data() + h.rowBytes * i : image.ScanLine(y + i);
-            if (!ReadRowsStage(s, rows, static_cast<png_uint_32>(count))) Fail(s, "The PNG data cannot be decoded");
+            if (!ReadRowsStage(s, rows, static_cast<png_uint_32>(count))) FailRead(s);
             if (h.alpha)
                 for (int i = 0; i < count; ++i)
                     SplitBgra(rows[i], image.RgbLine(y + i), image.GetAlphaChannel().ScanLine(y + i), width);
             if (progress) progress(static_cast<int>(static_cast<std::int64_t>(y + count) * 100 / height));
         }
     }
-    if (!ReadEndStage(s)) Fail(s, "The PNG file is damaged after the image data");
+    if (!ReadEndStage(s)) FailRead(s);
     return result;
 }
 

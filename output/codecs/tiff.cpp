@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "imageops/colour_math.h"
@@ -98,6 +99,18 @@ std::unique_ptr<TIFF, TiffClose> Open(TiffStream& stream, const char* mode) {
     throw DecodeError(stream.message[0] ? stream.message : fallback);
 }
 
+// libtiff's reading failures in the user's words, its own text as detail. A file that does
+// not start as TIFF files do is not one; anything else is damage (a cut-short file shows as a
+// directory or strip that cannot be read).
+[[noreturn]] void FailRead(const TiffStream& stream) {
+    const CByteSource& file = stream.source;
+    const bool tiff = file.size >= 4 && ((file.data[0] == 'I' && file.data[1] == 'I' && file.data[3] == 0) ||
+                                         (file.data[0] == 'M' && file.data[1] == 'M' && file.data[2] == 0));
+    if (!tiff) throw DecodeError("Not a TIFF file");
+    if (file.size < 8) throw DecodeError(CutShortText("TIFF"));
+    throw DecodeError(DamagedText("TIFF", stream.message));
+}
+
 // ---- reading ----
 
 struct Page {
@@ -146,7 +159,7 @@ void ReadBilevel(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer& ima
     std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
     const std::size_t bytes = (p.width + 7) / 8;
     for (std::uint32_t y = 0; y < p.height; ++y) {
-        if (TIFFReadScanline(tif, row.data(), y, 0) < 0) Fail(stream, "The TIFF data cannot be decoded");
+        if (TIFFReadScanline(tif, row.data(), y, 0) < 0) FailRead(stream);
         std::uint8_t* out = image.ScanLine(static_cast<int>(y));
         for (std::size_t i = 0; i < bytes; ++i) out[i] = invert ? static_cast<std::uint8_t>(~row[i]) : row[i];
         if (p.width % 8) out[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (p.width % 8));  // clear the padding
@@ -181,7 +194,7 @@ void ReadContiguous8(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer&
     const bool lab = p.photometric == PHOTOMETRIC_CIELAB;
     const int n = p.samples;
     for (std::uint32_t y = 0; y < p.height; ++y) {
-        if (TIFFReadScanline(tif, row.data(), y, 0) < 0) Fail(stream, "The TIFF data cannot be decoded");
+        if (TIFFReadScanline(tif, row.data(), y, 0) < 0) FailRead(stream);
         TRGB* out = image.RgbLine(static_cast<int>(y));
         std::uint8_t* alpha = p.alphaSample >= 0 ? image.GetAlphaChannel().ScanLine(static_cast<int>(y)) : nullptr;
         const std::uint8_t* in = row.data();
@@ -210,13 +223,16 @@ void ReadContiguous8(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer&
 // need a turn), so asking for the file's own gives the raster as stored.
 void ReadAnyLayout(TIFF* tif, TiffStream& stream, const Page& p, TImageBuffer& image) {
     char reason[1024] = {};
-    if (!TIFFRGBAImageOK(tif, reason)) throw DecodeError(reason[0] ? reason : "The TIFF layout is not supported");
+    if (!TIFFRGBAImageOK(tif, reason)) {
+        std::string_view detail = reason;
+        if (detail.rfind("Sorry, ", 0) == 0) detail.remove_prefix(7);
+        throw DecodeError(UnsupportedText("TIFF", detail));
+    }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(p.width) * p.height);
     const int stored = p.orientation >= ORIENTATION_TOPLEFT && p.orientation <= ORIENTATION_LEFTBOT
                            ? p.orientation
                            : ORIENTATION_TOPLEFT;
-    if (!TIFFReadRGBAImageOriented(tif, p.width, p.height, raster.data(), stored, 0))
-        Fail(stream, "The TIFF data cannot be decoded");
+    if (!TIFFReadRGBAImageOriented(tif, p.width, p.height, raster.data(), stored, 0)) FailRead(stream);
     const bool hasAlpha = p.alphaSample >= 0;
     for (std::uint32_t y = 0; y < p.height; ++y) {
         const std::uint32_t* in = raster.data() + static_cast<std::size_t>(y) * p.width;
@@ -444,7 +460,7 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     // Mapped: the file is in memory already, and libtiff reads uncompressed tiles only so
     // (unmapped, it compares their size with its rounded-up read buffer and refuses them).
     const auto tif = Open(stream, "r");
-    if (!tif) Fail(stream, "Not a TIFF file");
+    if (!tif) FailRead(stream);
     const Page p = ReadPage(tif.get());
     CheckDecodeSize(p.width, p.height);
 

@@ -53,11 +53,16 @@ std::int64_t Seek(void* user, std::int64_t offset, int whence) {
     return position;
 }
 
-std::string ErrorText(int code) {
+// libav*'s text for an error code, to go in brackets after a plain sentence.
+std::string Detail(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
-    return text;
+    if (text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return std::string(" (") + text + ")";
 }
+
+std::string ErrorText(int code) { return "The video file is damaged" + Detail(code); }
 
 void Check(const SizeCheck& check, std::int64_t width, std::int64_t height) {
     if (std::string refusal = check(width, height); !refusal.empty()) throw Failure(refusal);
@@ -97,7 +102,7 @@ void Read(const std::uint8_t* data, std::size_t size, const SizeCheck& check, co
     rawFormat->pb = io.get();
     rawFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (const int status = avformat_open_input(&rawFormat, nullptr, nullptr, nullptr); status < 0)
-        throw Failure("Not a video this program can read: " + ErrorText(status));  // frees the context
+        throw Failure("Not a video file this program can read" + Detail(status));  // frees the context
     std::unique_ptr<AVFormatContext, AvFree> format(rawFormat);
     if (const int status = avformat_find_stream_info(format.get(), nullptr); status < 0)
         throw Failure(ErrorText(status));
