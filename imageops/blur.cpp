@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "imageops/cpu_paths.h"
 #include "imageops/operation_support.h"
 
 // The filter accumulates 32768 + Σ weight × value in float. That is exact: every weight and
@@ -45,7 +46,8 @@ inline std::uint8_t Shift16(float acc) { return static_cast<std::uint8_t>(static
 // at the centre tap and the taps at ±d × stride exist. Tiles of kTile outputs keep their
 // accumulators in registers across all taps.
 template <int kTile>
-inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+[[gnu::always_inline]] inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps, int count,
+                                              std::uint8_t* out) {
     float acc[kTile];
     const float w0 = taps.weight[0];
     for (int k = 0; k < count; ++k) acc[k] = 32768.0f + w0 * in[k];
@@ -58,12 +60,29 @@ inline void FilterTile(const float* in, std::ptrdiff_t stride, const Taps& taps,
     for (int k = 0; k < count; ++k) out[k] = Shift16(acc[k]);
 }
 
-[[gnu::target_clones("arch=x86-64-v3", "default")]] void FilterSpan(const float* in, std::ptrdiff_t stride,
-                                                                    const Taps& taps, int count, std::uint8_t* out) {
+// Built twice, plain and for AVX2 with FMA, from this one body.
+[[gnu::always_inline]] inline void FilterSpanBody(const float* in, std::ptrdiff_t stride, const Taps& taps, int count,
+                                                  std::uint8_t* out) {
     constexpr int kTile = 32;
     int i = 0;
     for (; i + kTile <= count; i += kTile) FilterTile<kTile>(in + i, stride, taps, kTile, out + i);
     if (i < count) FilterTile<kTile>(in + i, stride, taps, count - i, out + i);
+}
+void FilterSpanPlain(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+    FilterSpanBody(in, stride, taps, count, out);
+}
+#ifdef __x86_64__
+[[gnu::target("avx2,fma")]] void FilterSpanAvx2(const float* in, std::ptrdiff_t stride, const Taps& taps, int count,
+                                                std::uint8_t* out) {
+    FilterSpanBody(in, stride, taps, count, out);
+}
+#endif
+
+void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
+#ifdef __x86_64__
+    if (UseVectorIsa(VectorIsa::Avx2)) return FilterSpanAvx2(in, stride, taps, count, out);
+#endif
+    FilterSpanPlain(in, stride, taps, count, out);
 }
 
 // Filters rows [begin, end) in place, kRowChunk pixels at a time (pixels of `channels`

@@ -2,6 +2,7 @@
 
 #include "imageops/bgr_block_masks.h"
 #include "imageops/colour_math.h"
+#include "imageops/cpu_paths.h"
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -62,8 +63,7 @@ struct VectorLut {
 
 void ApplyToRowBest(std::uint8_t* p, int width, const ByteLut& red, const ByteLut& green, const ByteLut& blue) {
 #ifdef __x86_64__
-    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    if (vbmi) return ApplyToRowVbmi(p, width, red, green, blue);
+    if (UseVectorIsa(VectorIsa::Avx512Vbmi)) return ApplyToRowVbmi(p, width, red, green, blue);
 #endif
     ApplyToRow(p, width, red, green, blue);
 }

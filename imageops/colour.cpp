@@ -12,6 +12,7 @@
 #include "imageops/bgr_block_masks.h"
 #include "imageops/byte_lut.h"
 #include "imageops/colour_math.h"
+#include "imageops/cpu_paths.h"
 
 namespace imageops {
 namespace {
@@ -25,17 +26,12 @@ struct RgbMean {
 };
 
 // Loops over interleaved blue, green, red bytes vectorize only with the byte shuffles of
-// AVX2, so those functions are built twice and the loader picks the one the processor runs.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define PHOTERRA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define PHOTERRA_AVX2_CLONE
-#endif
+// AVX2, so each such loop is an always-inlined body built twice: plain and for AVX2.
 
 // Sums of the blue, green and red values of one row. 48 lanes hold 16 whole pixels, so each
 // lane adds up one channel and the loop vectorizes; a lane is flushed before 65536 × 255
 // could overflow it.
-PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t sums[3]) {
+[[gnu::always_inline]] inline void RowSums(const std::uint8_t* p, int width, std::int64_t sums[3]) {
     constexpr int kLanes = 48;
     const std::int64_t bytes = 3 * static_cast<std::int64_t>(width);
     std::int64_t i = 0;
@@ -49,7 +45,13 @@ PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t 
     for (; i < bytes; ++i) sums[i % 3] += p[i];
 }
 
+void RowSumsPlain(const std::uint8_t* p, int width, std::int64_t sums[3]) { RowSums(p, width, sums); }
+
 #ifdef __x86_64__
+[[gnu::target("avx2,fma")]] void RowSumsAvx2(const std::uint8_t* p, int width, std::int64_t sums[3]) {
+    RowSums(p, width, sums);
+}
+
 // The same sums with AVX-512: each channel's bytes are picked by mask and added up eight at a
 // time by the sum-of-absolute-differences instruction, which holds the pass to the speed of
 // reading the picture.
@@ -75,10 +77,10 @@ PHOTERRA_AVX2_CLONE void RowSums(const std::uint8_t* p, int width, std::int64_t 
 
 void RowSumsBest(const std::uint8_t* p, int width, std::int64_t sums[3]) {
 #ifdef __x86_64__
-    static const bool avx512 = __builtin_cpu_supports("avx512bw");
-    if (avx512) return RowSumsAvx512(p, width, sums);
+    if (UseVectorIsa(VectorIsa::Avx512Bw)) return RowSumsAvx512(p, width, sums);
+    if (UseVectorIsa(VectorIsa::Avx2)) return RowSumsAvx2(p, width, sums);
 #endif
-    RowSums(p, width, sums);
+    RowSumsPlain(p, width, sums);
 }
 
 // A mean of row means, each division truncating, as the contrast formula expects.
@@ -105,8 +107,19 @@ RgbMean RowMeanOfRows(const TImageBuffer& image) {
 
 // The row loops take their bounds as parameters: a byte store could alias a bound read
 // through a reference or a lambda capture, which keeps the compiler from vectorizing.
-PHOTERRA_AVX2_CLONE void GreyRow(std::uint8_t* p, int width) {
+[[gnu::always_inline]] inline void GreyRow(std::uint8_t* p, int width) {
     for (int x = 0; x < width; ++x, p += 3) p[0] = p[1] = p[2] = static_cast<std::uint8_t>(RGBToGray(p[2], p[1], p[0]));
+}
+void GreyRowPlain(std::uint8_t* p, int width) { GreyRow(p, width); }
+#ifdef __x86_64__
+[[gnu::target("avx2,fma")]] void GreyRowAvx2(std::uint8_t* p, int width) { GreyRow(p, width); }
+#endif
+
+void GreyRowBest(std::uint8_t* p, int width) {
+#ifdef __x86_64__
+    if (UseVectorIsa(VectorIsa::Avx2)) return GreyRowAvx2(p, width);
+#endif
+    GreyRowPlain(p, width);
 }
 
 void InvertBits(std::uint8_t* p, std::int64_t bits) {
@@ -152,7 +165,7 @@ void ConvertToGray(TImageBuffer& image, const ProgressFn& progress) {
     ForEachRowBand(
         image.Height(),
         [&image](int begin, int end) {
-            for (int y = begin; y < end; ++y) GreyRow(image.ScanLine(y), image.Width());
+            for (int y = begin; y < end; ++y) GreyRowBest(image.ScanLine(y), image.Width());
         },
         progress);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "imageops/cpu_paths.h"
 #include "imageops/geometry.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/progress_span.h"
@@ -123,9 +124,22 @@ void ResampleRow(const std::uint8_t* in, std::uint8_t* out, const ResamplePlan& 
 }
 
 // sum[x] += weight × in[x]. Eight 32-bit products a step where the processor has AVX2.
-[[gnu::target_clones("arch=x86-64-v3", "default")]] void AddWeighted(int* sum, const std::uint8_t* in, int weight,
-                                                                     int bytes) {
+[[gnu::always_inline]] inline void AddWeightedBody(int* sum, const std::uint8_t* in, int weight, int bytes) {
     for (int x = 0; x < bytes; ++x) sum[x] += weight * in[x];
+}
+void AddWeightedPlain(int* sum, const std::uint8_t* in, int weight, int bytes) {
+    AddWeightedBody(sum, in, weight, bytes);
+}
+#ifdef __x86_64__
+[[gnu::target("avx2,fma")]] void AddWeightedAvx2(int* sum, const std::uint8_t* in, int weight, int bytes) {
+    AddWeightedBody(sum, in, weight, bytes);
+}
+#endif
+void AddWeighted(int* sum, const std::uint8_t* in, int weight, int bytes) {
+#ifdef __x86_64__
+    if (UseVectorIsa(VectorIsa::Avx2)) return AddWeightedAvx2(sum, in, weight, bytes);
+#endif
+    AddWeightedPlain(sum, in, weight, bytes);
 }
 void AddWeighted(std::int64_t* sum, const std::uint8_t* in, int weight, int bytes) {
     for (int x = 0; x < bytes; ++x) sum[x] += static_cast<std::int64_t>(weight) * in[x];

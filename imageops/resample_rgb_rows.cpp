@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imageops/cpu_paths.h"
+
 namespace imageops {
 namespace {
 
@@ -93,8 +95,8 @@ constexpr int kLoadOverrun = 4;
 }  // namespace
 
 PackedRgbRows::PackedRgbRows(const ResamplePlan& plan, int sourceWidth) : m_plan(plan) {
-    if (plan.interpolates || plan.wideSums || !__builtin_cpu_supports("ssse3")) return;
-    m_resample = __builtin_cpu_supports("avx2") ? ResamplePackedAvx2 : ResamplePackedSsse3;
+    if (plan.interpolates || plan.wideSums || !UseVectorIsa(VectorIsa::Ssse3)) return;
+    m_resample = UseVectorIsa(VectorIsa::Avx2) ? ResamplePackedAvx2 : ResamplePackedSsse3;
     const int n = plan.Size();
     m_layout.start.assign(static_cast<std::size_t>(n), -1);
     m_layout.first.assign(static_cast<std::size_t>(n) + 1, 0);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "imageops/cpu_paths.h"
+
 namespace imageops {
 namespace {
 
@@ -66,7 +68,7 @@ namespace {
 
 bool ResampleRowsDown(const std::uint8_t* const* rows, const int* weights, int count, int weightSum,
                       const TruncatingDivider& divider, std::uint8_t* out, int bytes) {
-    if (weightSum <= 0 || !__builtin_cpu_supports("avx2")) return false;
+    if (weightSum <= 0 || !UseVectorIsa(VectorIsa::Avx2)) return false;
     for (int t = 0; t < count; ++t)
         if (!FitsInt16(weights[t])) return false;
     ResampleRowsDownAvx2(rows, weights, count, weightSum, divider, out, bytes);

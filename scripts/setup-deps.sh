@@ -22,7 +22,7 @@ build=(
 test=(
   libgtest-dev
   # independent readers the codec tests check our files with
-  imagemagick libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
+  imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
 )
 
 fuzz=(

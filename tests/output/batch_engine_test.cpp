@@ -10,6 +10,7 @@
 #include "imageops/pixel_convert.h"
 #include "output/image_io.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 using namespace output;
 using imageops::TImageBuffer;
@@ -245,16 +246,20 @@ TEST_F(BatchTest, BadSourcesAndTargetsFailTheirRowOnly) {
     }
 }
 
+// Root writes into any folder, so as root the run happens in a child process that has become
+// the unprivileged user nobody, with the test's folders handed to it.
 TEST_F(BatchTest, ReadOnlyOutputFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     m_job.sources = {Source("a.png", 50)};
     ASSERT_EQ(::chmod(m_out.c_str(), 0555), 0);
-    Recorded record;
-    const BatchSummary summary = Run(record);
+    const std::string outcome = testing_support::AsUnprivilegedUser(m_dir.Path(), [&] {
+        Recorded record;
+        const BatchSummary summary = Run(record);
+        const bool errorRow = record.rows.size() == 1 && record.rows[0].status == LogStatus::Error;
+        return std::string(errorRow ? "an error row" : "no error row") + ", " + std::to_string(summary.failed) +
+               " failed";
+    });
     ::chmod(m_out.c_str(), 0755);
-    ASSERT_EQ(record.rows.size(), 1u);
-    EXPECT_EQ(record.rows[0].status, LogStatus::Error);
-    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(outcome, "an error row, 1 failed");
 }
 
 TEST_F(BatchTest, MissingOutputFolderStartsNoRun) {

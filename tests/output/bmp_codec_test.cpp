@@ -192,7 +192,7 @@ Bytes Load(const std::filesystem::path& path) { return ToBytes(testing_support::
 
 TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
     const auto files = SuiteFiles("g");
-    if (files.empty()) GTEST_SKIP() << "bmpsuite is not in the corpus folder";
+    ASSERT_FALSE(files.empty()) << "no bmpsuite in " << testing_support::CorpusFolder();
     const bool compare = HaveTool("convert");
     CorpusTally tally{"bmpsuite/g"};
     for (const auto& path : files) {
@@ -217,7 +217,7 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
 }
 
 TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
-    if (SuiteFiles("q").empty()) GTEST_SKIP() << "bmpsuite is not in the corpus folder";
+    ASSERT_FALSE(SuiteFiles("q").empty()) << "no bmpsuite in " << testing_support::CorpusFolder();
     for (const char* folder : {"q", "b", "x"}) {
         CorpusTally tally{std::string("bmpsuite/") + folder};
         for (const auto& path : SuiteFiles(folder)) {

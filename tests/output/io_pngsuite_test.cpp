@@ -49,7 +49,7 @@ std::array<int, 4> Rgba(const imageops::TImageBuffer& image, int x, int y) {
 
 TEST(PngSuite, EveryFileBehaves) {
     const fs::path folder = testing_support::CorpusFolder() / "pngsuite";
-    if (!fs::is_directory(folder / "png")) GTEST_SKIP() << "no PngSuite at " << folder;
+    ASSERT_TRUE(fs::is_directory(folder / "png")) << "no PngSuite at " << folder;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder / "png"))
         if (entry.path().extension() == ".png") files.push_back(entry.path());

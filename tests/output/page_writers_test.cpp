@@ -108,10 +108,17 @@ TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
               std::string::npos);
 }
 
+// Ghostscript itself renders the file at one pixel per point: the picture comes back whole.
+// (ImageMagick would hand it to Ghostscript too, but Debian's policy for it refuses PostScript.)
 TEST(PostScriptWriter, GhostscriptRendersIt) {
-    if (!HaveTool("gs") || !HaveTool("convert")) GTEST_SKIP() << "Ghostscript is not installed";
+    if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript is not installed";
     testing_support::TempDir dir;
     const TImageBuffer source = FewColours(37, 23);
     WriteBytes(dir / "x.eps", WritePostScript(source, {true}));
-    EXPECT_EQ(RunCommand("identify -format '%w %h' " + (dir / "x.eps").string()), "37 23");
+    int status = -1;
+    const std::string ppm = RunCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile=- " + (dir / "x.eps").string(),
+        &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(MaxDifference(output::codecs::ReadNetpbm(View(ppm)).image, source), 0);
 }

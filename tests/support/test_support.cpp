@@ -66,7 +66,7 @@ int MaxDifference(const imageops::TImageBuffer& a, const imageops::TImageBuffer&
 
 std::filesystem::path CorpusFolder() {
     if (const char* dir = std::getenv("PHOTERRA_CORPUS_DIR")) return dir;
-    return std::filesystem::path(PHOTERRA_TEST_SOURCE_DIR) / ".." / ".." / "shared" / "corpus";
+    return std::filesystem::path(PHOTERRA_TEST_SOURCE_DIR) / "data";
 }
 
 }  // namespace testing_support

@@ -32,7 +32,7 @@ imageops::TImageBuffer Noise(int width, int height, unsigned seed);
 // size or format.
 int MaxDifference(const imageops::TImageBuffer& a, const imageops::TImageBuffer& b);
 
-// The shared third-party test images (PngSuite, bmpsuite).
+// The third-party test images (PngSuite, bmpsuite): tests/data, or PHOTERRA_CORPUS_DIR.
 std::filesystem::path CorpusFolder();
 
 }  // namespace testing_support
