@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
 #include "base/atomic_write.h"
+#include "base/input_file.h"
 #include "base/settings_file_check.h"
 #include "base/text_convert.h"
 
@@ -93,14 +92,20 @@ SectionSpan FindSection(const std::vector<std::string>& lines, const std::string
 
 }  // namespace
 
+// A file that cannot be read (missing, a pipe, far too large) has no lines: every read gives
+// its default.
 std::vector<std::string> IniFile::ReadLines() const {
     std::vector<std::string> lines;
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) return lines;
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text;
+    if (ReadInputFile(m_path, text, kSettingsFileLimit)) return lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
+        start = end + 1;
     }
     return lines;
 }

@@ -1,40 +1,17 @@
 #include "base/settings_file_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <string_view>
+
+#include "base/input_file.h"
 
 namespace base {
 namespace {
 
 // The whole file, or the reason it cannot be read; a missing file reads as empty.
 std::string ReadAll(const std::filesystem::path& file, std::string& text) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? std::string() : std::strerror(errno);
-    struct stat info {};
-    std::string reason;
-    if (::fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        reason = "it is a folder";
-    } else if (!S_ISREG(info.st_mode)) {
-        reason = "it is not a plain file";
-    } else {
-        char chunk[1 << 14];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) reason = std::strerror(errno);
-            if (n <= 0) break;
-            text.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return reason;
+    const std::optional<InputFailure> failure = ReadInputFile(file, text, kSettingsFileLimit);
+    return failure && failure->error != ENOENT ? failure->reason : std::string();
 }
 
 bool HasSection(std::string_view text) {

@@ -58,24 +58,32 @@ StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
     return stored;
 }
 
-std::filesystem::path FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
-                                 const std::string& name) {
+FoundPreset FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
+                       const std::string& name) {
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
         throw SetupError("a preset is named, not given as a path: \"" + name + "\"");
     const std::string file = name + ".filter";
+    const std::filesystem::path own = configFolder / "Filters" / file;
     // The user's own preset, even a damaged one: loading it then says what is wrong with it.
     std::error_code error;
-    if (std::filesystem::exists(configFolder / "Filters" / file, error)) return configFolder / "Filters" / file;
-    if (IsFile(dataFolder / "Filters" / file)) return dataFolder / "Filters" / file;
-    throw SetupError("no preset \"" + name + "\" in " + (configFolder / "Filters").string() + " nor in " +
-                     (dataFolder / "Filters").string());
+    if (std::filesystem::exists(own, error)) return {own, {}};
+    const std::filesystem::path bundled = dataFolder / "Filters" / file;
+    if (!IsFile(bundled))
+        throw SetupError("no preset \"" + name + "\" in " + (configFolder / "Filters").string() + " nor in " +
+                         (dataFolder / "Filters").string());
+    // A configuration folder without presets is a fresh one, which the window would fill with
+    // the bundled ones; one that has its Filters folder lost this file.
+    if (!IsFolder(configFolder / "Filters")) return {bundled, {}};
+    return {bundled, "there is no " + own.string() + ": the bundled preset " + bundled.string() +
+                         " is used instead, with its own settings"};
 }
 
-std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders) {
+std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders,
+                                       const std::filesystem::path& outputFolder) {
     std::vector<std::string> entries;
     for (const std::string& input : inputs) {
         if (IsFolder(input)) {
-            imagelist::ScanFolder(input, includeSubfolders, entries);
+            imagelist::ScanFolder(input, includeSubfolders, entries, outputFolder);
         } else if (imagelist::LowerExtension(input) == ".mvsl") {
             for (std::string& line : imagelist::LoadListFile(input))
                 if (!line.empty()) entries.push_back(std::move(line));

@@ -33,14 +33,23 @@ struct StoredSettings {
 // Kelvane/Photerra.
 StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder);
 
-// The ".filter" file of a preset: in the configuration folder's Filters, else in the bundled
-// data's. Throws SetupError naming both places when neither has it.
-std::filesystem::path FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
-                                 const std::string& name);
+// The ".filter" file of a preset, and a note for the user when the bundled one stands in for
+// a preset the configuration folder's Filters folder lacks.
+struct FoundPreset {
+    std::filesystem::path filterFile;
+    std::string note;
+};
 
-// The image list the inputs make, in order: a folder adds its images as Add Folder does, an
-// .mvsl file its lines, anything else is taken as an image file (one that is missing fails
-// in the run). Throws base::FileError for a list file that cannot be read.
-std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders);
+// The preset in the configuration folder's Filters, else in the bundled data's. Throws
+// SetupError naming both places when neither has it.
+FoundPreset FindPreset(const std::filesystem::path& configFolder, const std::filesystem::path& dataFolder,
+                       const std::string& name);
+
+// The image list the inputs make, in order: a folder adds its images as Add Folder does
+// (without outputFolder, should it lie inside), an .mvsl file its lines, anything else is
+// taken as an image file (one that is missing fails in the run). Throws base::FileError for a
+// list file that cannot be read.
+std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders,
+                                       const std::filesystem::path& outputFolder);
 
 }  // namespace cli

@@ -137,9 +137,10 @@ std::string HelpText() {
            "A preset missing there is taken from the installed data. The configuration folder is\n"
            "only read, never written. Each option below overrides one stored value for this run:\n"
            "\n"
-           "  --config DIR       the configuration folder to read\n"
+           "  --config DIR       the configuration folder to read (it must exist)\n"
            "  --preset NAME      the preset NAME instead of Default\n"
-           "  --out DIR          the output folder (created when missing)\n"
+           "  --out DIR          the output folder (created when missing); a folder input that holds\n"
+           "                     it leaves it out, so earlier results are not read again\n"
            "  --format ROW|CODE  the output format: a row number or a format code (png, jpg,\n"
            "                     tif, ...; a code shared by two rows names the first):\n" +
            rows +
@@ -148,7 +149,8 @@ std::string HelpText() {
            "  --rename TEXT      name the outputs TEXT + a running number (+ the format's extension)\n"
            "  --digits N         digits of the running number, 1 to 5\n"
            "  --start N          the first running number (one number per input, skipped or not)\n"
-           "  --subfolders       a folder input takes the images of its subfolders too\n"
+           "  --subfolders       a folder input takes the images of its subfolders too; links to\n"
+           "                     folders are not followed (links to files are taken)\n"
            "  -j N, --jobs N     files in progress at once (default: the number of cores); the\n"
            "                     files, names, statuses and their order are those of -j 1\n"
            "  --list-presets     the preset names --preset takes (with --config: of that folder)\n"
@@ -158,14 +160,18 @@ std::string HelpText() {
            "Output: a progress line on a terminal (standard error), and on standard output one\n"
            "line per input, in list order: output name, source name and status, separated by\n"
            "tabs. The status is Save, Overwrite, Skip (answered no), File Exists, Skip, or\n"
-           "Error: and the reason; a failed file does not stop the run. Ctrl-C stops the run\n"
-           "after the files in progress.\n"
+           "Error: and the reason; a failed file does not stop the run. Control characters and\n"
+           "backslashes in names are printed escaped (\\t, \\n, \\e, \\xHH, \\\\), so each line\n"
+           "stays one line. Ctrl-C stops the run after the files in progress. When standard\n"
+           "output cannot be written (a closed pipe, a full disk), the run still converts every\n"
+           "file and says so on standard error.\n"
            "\n"
            "When the stored policy asks and no terminal can answer, an existing output file is\n"
            "left alone and its input fails; --policy ask without a terminal is refused.\n"
            "\n"
-           "Exit status: 0 every input was written or skipped by the policy; 1 an input failed or\n"
-           "the run was stopped; 2 a usage error or a configuration the run cannot start with.\n";
+           "Exit status: 0 every input was written or skipped by the policy; 1 an input failed,\n"
+           "the run was stopped or its lines could not be printed; 2 a usage error or a\n"
+           "configuration the run cannot start with.\n";
 }
 
 }  // namespace cli

@@ -4,8 +4,10 @@
 
 #include <QGuiApplication>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "cli/cli_config.h"
 #include "cli/cli_options.h"
 #include "cli/cli_queries.h"
+#include "cli/printable.h"
 #include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
 #include "filters/watermark_preset_sections.h"
@@ -35,7 +38,28 @@ void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
 }
 
-void Say(const std::string& text) { std::cerr << "photerra-cli: " << text << '\n'; }
+void Say(const std::string& text) { std::cerr << "photerra-cli: " << Printable(text) << '\n'; }
+
+// The log lines on standard output. When they cannot be written (a reader that went away, as
+// after "| head -1", or a full disk) the run still finishes its files: printing stops, and the
+// failure is said once on standard error and shows in the exit status.
+class LogPrinter {
+public:
+    void Print(const output::LogRow& row) {
+        if (m_failed) return;
+        const std::string line =
+            Printable(row.outputName) + '\t' + Printable(row.sourceName) + '\t' + Printable(row.StatusText()) + '\n';
+        errno = 0;
+        if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) return;
+        m_failed = true;
+        Say(std::string("standard output cannot be written (") + std::strerror(errno ? errno : EIO) +
+            "): the run goes on without printing its lines");
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
 
 // Qt notes a missing runtime folder, which a headless run never needs; the rest goes on to
 // Qt's own handler.
@@ -72,7 +96,7 @@ bool AskOverwrite(const std::filesystem::path& target, ProgressLine& progress) {
                                  " exists and there is no terminal to ask whether to overwrite it "
                                  "(use --policy overwrite or --policy skip)");
     progress.Clear();
-    std::cerr << target.string() << output::kOverwriteQuestion << " [y/N] " << std::flush;
+    std::cerr << Printable(target.string()) << output::kOverwriteQuestion << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
@@ -86,6 +110,8 @@ std::filesystem::path ProgramPath(const char* argv0) {
 
 std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder) {
     std::error_code error;
+    if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
+        throw SetupError("the output folder " + folder.string() + " is a file, not a folder");
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error))
         throw SetupError("the output folder " + folder.string() + " does not exist and cannot be created");
@@ -95,6 +121,11 @@ std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder) {
 int Run(const CliOptions& cli, const std::filesystem::path& program) {
     const std::filesystem::path config =
         cli.config ? *cli.config : std::filesystem::path(app::ConfigFolderFor(program));
+    // A mistyped folder would otherwise run on the defaults without a word.
+    std::error_code error;
+    if (cli.config && !std::filesystem::is_directory(config, error))
+        throw UsageError("--config: " + config.string() +
+                         (std::filesystem::exists(config, error) ? " is not a folder" : " does not exist"));
     StoredSettings stored = LoadStoredSettings(config);
     for (const std::string& warning : stored.warnings) Say(warning);
 
@@ -119,11 +150,14 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.chain.raster = &serialRaster;
     filters::EffectsPresetPart effects(job.chain.effects);
     filters::WatermarkPresetPart watermark(job.chain.watermark);
-    const std::filesystem::path preset =
-        FindPreset(config, app::BundledDataFolder(program), cli.preset.value_or("Default"));
+    const FoundPreset found = FindPreset(config, app::BundledDataFolder(program), cli.preset.value_or("Default"));
+    if (!found.note.empty()) Say(found.note);
+    const std::filesystem::path& preset = found.filterFile;
     filters::ChainSettings chain;
     try {
-        filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain);
+        for (const std::string& note :
+             filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain))
+            Say(note);
     } catch (const std::exception& error) {
         // A preset asked for by name must be there; the Default one may be damaged, as the
         // window then starts with an empty filter list.
@@ -134,7 +168,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.chain.params = chain.params;
 
     job.outputFolder = ReadyOutputFolder(cli.out ? *cli.out : stored.outputFolder);
-    job.sources = CollectInputs(cli.inputs, job.options.includeSubfolders);
+    job.sources = CollectInputs(cli.inputs, job.options.includeSubfolders, job.outputFolder);
     if (job.sources.empty()) {
         Say("No files in the list");
         return kAllDone;
@@ -146,11 +180,12 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     imageops::SetWorkerThreads(std::max(1, cores / job.workers));
 
     ProgressLine progress(static_cast<int>(job.sources.size()));
+    LogPrinter log;
     int done = 0;
     output::BatchCallbacks callbacks;
     callbacks.rowStatus = [&](int, const output::LogRow& row) {
         progress.Clear();
-        std::cout << row.outputName << '\t' << row.sourceName << '\t' << row.StatusText() << std::endl;
+        log.Print(row);
         progress.Show(++done);
     };
     callbacks.askOverwrite = [&](const std::filesystem::path& target) { return AskOverwrite(target, progress); };
@@ -164,7 +199,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
                        std::to_string(summary.failed) + " failed";
     if (summary.cancelled) line += ", stopped with " + std::to_string(summary.notStarted) + " not started";
     Say(line + " (output folder " + job.outputFolder.string() + ")");
-    return summary.failed > 0 || summary.cancelled ? kSomeFailed : kAllDone;
+    return summary.failed > 0 || summary.cancelled || log.Failed() ? kSomeFailed : kAllDone;
 }
 
 }  // namespace
@@ -189,10 +224,14 @@ int RunCli(int argc, char** argv) {
         const std::filesystem::path program = ProgramPath(argv[0]);
         const std::filesystem::path config =
             cli.config ? *cli.config : std::filesystem::path(app::ConfigFolderFor(program));
-        for (const std::string& name : PresetNames(config, app::BundledDataFolder(program))) std::cout << name << '\n';
+        for (const std::string& name : PresetNames(config, app::BundledDataFolder(program)))
+            std::cout << Printable(name) << '\n';
         return kAllDone;
     }
 
+    // A closed standard output must not end the run: writes to it fail instead, and LogPrinter
+    // says so.
+    std::signal(SIGPIPE, SIG_IGN);
     // Text for the watermark needs QtGui, never a display. Qt sees none of our arguments.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     g_qtHandler = qInstallMessageHandler(QuietQtNotes);

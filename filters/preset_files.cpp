@@ -133,14 +133,20 @@ void PresetStore::Save(const std::filesystem::path& filterFile, const ChainSetti
     WriteChainSection(files.config, chain);
 }
 
-void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& live) {
+std::vector<std::string> PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& live) {
     const PresetFiles files = PresetFiles::For(filterFile);
+    std::vector<std::string> notes;
     // A settings file that is there but cannot be used would otherwise read as an empty list.
     std::error_code missing;
     if (std::filesystem::exists(files.config, missing)) {
         std::string damage = base::UnreadableReason(files.config);
         if (damage.empty() && !base::IniFile(files.config).SectionExists(kSection)) damage = "it holds no filter list";
         if (!damage.empty()) throw base::FileError("Cannot open file " + files.config.string() + ": " + damage);
+        // What is left is a file cut short: its settings up to the cut are used.
+        if (!base::DamagedIniReason(files.config).empty())
+            notes.push_back("The preset file \"" + files.config.string() +
+                            "\" ends in the middle of a line: it was cut short, and the settings after the cut keep "
+                            "their defaults.");
     }
     const std::function<void()> putEffects = m_effects.Read(files);
     const std::function<void()> putWatermark = m_watermark.Read(files);
@@ -148,6 +154,7 @@ void PresetStore::Load(const std::filesystem::path& filterFile, ChainSettings& l
     putEffects();
     putWatermark();
     live = std::move(chain);
+    return notes;
 }
 
 void PresetStore::Delete(const std::string& listedName) const {

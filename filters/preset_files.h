@@ -99,8 +99,9 @@ public:
     // Reads the whole preset and only then puts it in force: the effect record, the watermark
     // settings and live. When any part fails (missing ".filter", a value that is not a number,
     // a ".Config" that exists but cannot be read or has no [Config]) the error propagates and
-    // nothing of the live state has changed.
-    void Load(const std::filesystem::path& filterFile, ChainSettings& live);
+    // nothing of the live state has changed. Returns the notes the user should read about a
+    // preset that loaded with damage: a ".Config" cut short in the middle of a line.
+    std::vector<std::string> Load(const std::filesystem::path& filterFile, ChainSettings& live);
 
     // Deletes both files of a listed preset; missing files are passed over, a file that stays
     // throws PresetError. Default, in any letter case, throws kCannotDeleteDefault and keeps its files.

@@ -1,9 +1,11 @@
 #include "filters/watermark_picture.h"
 
-#include <QFile>
 #include <QImage>
+#include <climits>
 #include <stdexcept>
+#include <string>
 
+#include "base/input_file.h"
 #include "imageops/colour_math.h"
 
 namespace filters {
@@ -33,8 +35,13 @@ TImageBuffer FromQImage(const QImage& source) {
 }  // namespace
 
 std::optional<TImageBuffer> ReadPictureWithQImage(const std::filesystem::path& path) {
+    // Read here rather than by QImage, which would wait on a pipe and read a device without end.
+    std::string bytes;
+    if (base::ReadInputFile(path, bytes, INT_MAX)) return std::nullopt;
     QImage image;
-    if (!image.load(QString::fromStdString(path.string())) || image.isNull()) return std::nullopt;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())) ||
+        image.isNull())
+        return std::nullopt;
     if (static_cast<std::int64_t>(image.width()) * image.height() > imageops::PixelLimit()) return std::nullopt;
     return FromQImage(image);
 }

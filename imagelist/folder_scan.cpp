@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -22,18 +23,30 @@ constexpr std::array<std::string_view, 5> kDropExtensions = {".jpg", ".bmp", ".p
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void Scan(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries,
-          std::set<FolderId>& visited) {
+std::optional<FolderId> IdOf(const std::filesystem::path& folder) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !visited.insert({info.st_dev, info.st_ino}).second) return;
+    if (folder.empty() || ::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    return FolderId{info.st_dev, info.st_ino};
+}
+
+struct ScanState {
+    bool includeSubfolders;
+    std::set<FolderId> visited;  // a folder reached twice (bind mounts) is scanned once
+};
+
+void Scan(const std::filesystem::path& folder, ScanState& state, std::vector<std::string>& entries) {
+    const std::optional<FolderId> id = IdOf(folder);
+    if (!id || !state.visited.insert(*id).second) return;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
     for (; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
         if (it->is_directory(typeError)) {
-            if (name.find('.') == std::string::npos && includeSubfolders)
-                Scan(folder / name, includeSubfolders, entries, visited);
+            // A link to a folder may lead anywhere (up to the root): only real subfolders
+            // are entered.
+            if (name.find('.') == std::string::npos && state.includeSubfolders && !it->is_symlink(typeError))
+                Scan(folder / name, state, entries);
         } else if (FolderScanAccepts(LowerExtension(name))) {
             entries.push_back((folder / name).string());
         }
@@ -61,9 +74,14 @@ bool DropAccepts(std::string_view lowerExtension) {
     return std::find(kDropExtensions.begin(), kDropExtensions.end(), lowerExtension) != kDropExtensions.end();
 }
 
-void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries) {
-    std::set<FolderId> visited;
-    Scan(folder, includeSubfolders, entries, visited);
+void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries,
+                const std::filesystem::path& skipped) {
+    ScanState state{includeSubfolders, {}};
+    // The skipped folder counts as scanned already, unless it is the folder itself (converting
+    // a folder in place).
+    const std::optional<FolderId> skip = IdOf(skipped);
+    if (skip && skip != IdOf(folder)) state.visited.insert(*skip);
+    Scan(folder, state, entries);
 }
 
 }  // namespace imagelist

@@ -17,8 +17,10 @@ bool DropAccepts(std::string_view lowerExtension);
 
 // Appends the accepted files of folder in directory order. A subfolder is entered (at the
 // place where it is met) only when includeSubfolders is set and its name has no dot, so a
-// folder named photos.2009 is never entered. A folder reached twice through links is scanned
-// once, so link cycles end.
-void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries);
+// folder named photos.2009 is never entered. Links to folders below `folder` are never
+// followed, so a scan stays inside the tree it was given; links to files are listed like
+// files. The subfolder `skipped` (the output folder, when it lies inside) is left out.
+void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries,
+                const std::filesystem::path& skipped = {});
 
 }  // namespace imagelist

@@ -1,10 +1,10 @@
 #include "imagelist/list_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "base/atomic_write.h"
 #include "base/ini_file.h"
+#include "base/input_file.h"
 
 namespace imagelist {
 
@@ -15,11 +15,9 @@ void SaveListFile(const std::filesystem::path& path, const std::vector<std::stri
 }
 
 std::vector<std::string> LoadListFile(const std::filesystem::path& path) {
-    std::error_code error;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, error)) throw base::FileError("Cannot open file " + path.string());
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw base::FileError("Cannot open file " + path.string());
+    std::string text;
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(path, text, base::kListFileLimit))
+        throw base::FileError("Cannot open file " + path.string() + ": " + failure->reason);
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -29,6 +27,10 @@ std::vector<std::string> LoadListFile(const std::filesystem::path& path) {
         start = i + 1;
     }
     if (start < text.size()) lines.push_back(text.substr(start));
+    // A list moved together with its pictures keeps working wherever it is opened from.
+    const std::filesystem::path folder = path.parent_path();
+    for (std::string& line : lines)
+        if (!line.empty() && std::filesystem::path(line).is_relative()) line = (folder / line).string();
     return lines;
 }
 

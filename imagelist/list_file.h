@@ -12,8 +12,10 @@ namespace imagelist {
 // file is replaced only once the new one is complete.
 void SaveListFile(const std::filesystem::path& path, const std::vector<std::string>& entries);
 
-// Lines end at CR, LF or CR LF; empty lines are entries too. Throws base::FileError
-// "Cannot open file %s" when the file cannot be read.
+// Lines end at CR, LF or CR LF; empty lines are entries too. A relative entry is taken from
+// the list file's folder, an absolute one as it is. Throws base::FileError
+// "Cannot open file %s: <why>" when the file cannot be read (a pipe or a device is refused
+// without waiting).
 std::vector<std::string> LoadListFile(const std::filesystem::path& path);
 
 }  // namespace imagelist

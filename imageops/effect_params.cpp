@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
-#include <system_error>
 
 #include "base/atomic_write.h"
 #include "base/ini_file.h"
+#include "base/input_file.h"
 #include "base/text_convert.h"
 #include "imageops/colour_math.h"
 #include "imageops/le_bytes.h"
@@ -228,10 +228,10 @@ void TEffectParams::SaveToFile(const std::filesystem::path& path) const {
 }
 
 void TEffectParams::LoadFromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    // A folder opens as a stream that reads nothing, which would pass for a short record.
-    std::error_code error;
-    if (!in || std::filesystem::is_directory(path, error)) throw base::FileError("Cannot open file " + path.string());
+    std::string file;
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(path, file, base::kSettingsFileLimit))
+        throw base::FileError("Cannot open file " + path.string() + ": " + failure->reason);
+    std::istringstream in(file);
     LoadFromStream(in);
 }
 

@@ -74,7 +74,7 @@ public:
     void LoadFromStream(std::istream& in);
     // Throws base::FileError "Cannot create file %s".
     void SaveToFile(const std::filesystem::path& path) const;
-    // Throws base::FileError "Cannot open file %s"; the record is then unchanged.
+    // Throws base::FileError "Cannot open file %s: <why>"; the record is then unchanged.
     void LoadFromFile(const std::filesystem::path& path);
 
     friend bool operator==(const TEffectParams&, const TEffectParams&) = default;

@@ -1,11 +1,12 @@
 #include "imageops/kernel_file.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "base/atomic_write.h"
 #include "base/ini_file.h"
+#include "base/input_file.h"
 #include "imageops/le_bytes.h"
 
 namespace imageops {
@@ -17,11 +18,11 @@ constexpr std::size_t kFileSize = 3 + 10 * 4;
 }  // namespace
 
 bool LoadKernelFile(const std::filesystem::path& path, TConvKernel& kernel) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw base::FileError("Cannot open file " + path.string());
-    unsigned char bytes[kFileSize];
-    in.read(reinterpret_cast<char*>(bytes), kFileSize);
-    if (static_cast<std::size_t>(in.gcount()) < kFileSize || !std::equal(kHeader, kHeader + 3, bytes)) return false;
+    std::string file;
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(path, file, base::kSettingsFileLimit))
+        throw base::FileError("Cannot open file " + path.string() + ": " + failure->reason);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    if (file.size() < kFileSize || !std::equal(kHeader, kHeader + 3, bytes)) return false;
     const unsigned char* p = bytes + 3;
     for (auto& row : kernel.values)
         for (std::int32_t& v : row) {

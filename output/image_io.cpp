@@ -1,9 +1,5 @@
 #include "output/image_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -11,6 +7,7 @@
 #include <system_error>
 
 #include "base/atomic_write.h"
+#include "base/input_file.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/decode_isolation.h"
 
@@ -24,40 +21,12 @@ std::string ExtensionText(const std::filesystem::path& path) {
     return extension.empty() ? "without an extension" : "with the extension \"" + extension + "\"";
 }
 
-// The whole file; FileIOError "Cannot open file" when it cannot be opened or read.
+// The whole file; FileIOError "Cannot open file" when it cannot be opened or read, or is
+// not a regular file (a pipe would hold the run, a device never end).
 Bytes ReadWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileIOError(CannotOpenText(path, errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileIOError(CannotOpenText(path, errno));
-    if (S_ISDIR(info.st_mode)) throw FileIOError(CannotOpenText(path, EISDIR));
     Bytes bytes;
-    bytes.reserve(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0);
-    std::uint8_t chunk[1 << 16];
-    // Reads until the end rather than trusting st_size: special files report 0.
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw FileIOError(CannotOpenText(path, errno));
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-    }
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileIOError(CannotOpenText(path, errno));
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(path, bytes, base::kNoSizeLimit))
+        throw FileIOError(CannotOpenText(path, *failure));
     return bytes;
 }
 

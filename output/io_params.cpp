@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <string_view>
 
 #include "base/atomic_write.h"
+#include "base/input_file.h"
 
 namespace output {
 namespace {
@@ -284,20 +284,20 @@ std::string CannotOpenText(const std::filesystem::path& path, int error) {
     return "Cannot open file " + Quoted(path) + ". " + std::strerror(error);
 }
 
+std::string CannotOpenText(const std::filesystem::path& path, const base::InputFailure& failure) {
+    return "Cannot open file " + Quoted(path) + ". " + base::CapitalisedReason(failure);
+}
+
 std::string CannotCreateText(const std::filesystem::path& path, int error) {
     return "Cannot create file " + Quoted(path) + ". " + std::strerror(error);
 }
 
 void LoadFormatFile(const std::filesystem::path& path, TIOParams& params) {
     params = TIOParams{};
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) throw FileIOError(CannotOpenText(path, EISDIR));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileIOError(CannotOpenText(path, errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw FileIOError(CannotOpenText(path, errno ? errno : EIO));
-    params = Parse(path, text.str());
+    std::string text;
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(path, text, base::kSettingsFileLimit))
+        throw FileIOError(CannotOpenText(path, *failure));
+    params = Parse(path, text);
 }
 
 void SaveFormatFile(const std::filesystem::path& path, const TIOParams& params) {

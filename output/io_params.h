@@ -6,6 +6,10 @@
 
 #include "imageops/pixel_types.h"
 
+namespace base {
+struct InputFailure;
+}
+
 namespace output {
 
 // A file that cannot be opened or created; the message is the one the user sees.
@@ -22,6 +26,8 @@ public:
 
 // "Cannot open file "<path>". <system text>" and "Cannot create file ..." for errno.
 std::string CannotOpenText(const std::filesystem::path& path, int error);
+// "Cannot open file "<path>". It is a pipe, not a file" and the like.
+std::string CannotOpenText(const std::filesystem::path& path, const base::InputFailure& failure);
 std::string CannotCreateText(const std::filesystem::path& path, int error);
 
 // The numeric values are the stored positions: append, never reorder.

@@ -16,6 +16,7 @@ case "${1:-}" in
     ;;
   --demo)
     out=$(mktemp -d /tmp/photerra-demo.XXXXXX)
+    mkdir "$out/config"
     build/release/photerra-cli --config "$out/config" --out "$out/output" --format png data/samples
     echo "Converted images are in $out/output"
     ;;

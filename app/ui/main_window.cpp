@@ -147,9 +147,12 @@ void TForm1::SavePreset(const std::filesystem::path& filterFile) {
 
 void TForm1::LoadPreset(const std::filesystem::path& filterFile) {
     filters::ChainSettings chain;
-    m_presets->store.Load(filterFile, chain);
+    const std::vector<std::string> notes = m_presets->store.Load(filterFile, chain);
     m_filterList->SetEntries(chain.list);
     m_params = chain.params;
+    for (const std::string& note : notes)
+        base::CurrentPrompter().Message(this, "Note", QString::fromStdString(note), QMessageBox::Warning,
+                                        QMessageBox::Ok);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "app/run_options.h"
 #include "base/ini_file.h"
+#include "base/project_dir.h"
 #include "base/ui/move_buttons.h"
 #include "base/ui/prompt.h"
 #include "imagelist/folder_scan.h"
@@ -166,7 +167,9 @@ void ImageListPanel::AddFolder() {
     const QString folder = base::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
-    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), paths);
+    // Pictures converted before into an output folder inside the chosen one are no sources.
+    const std::string output = base::ProjectDirExists() ? base::ProjectDir().OutputFolder() : std::string();
+    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), paths, output);
     AddEntries(paths);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/ini_file.h"
@@ -29,6 +31,7 @@ void WriteImage(const std::filesystem::path& path, const imageops::TImageBuffer&
 class CliProgramTest : public ::testing::Test {
 protected:
     CliProgramTest() {
+        std::filesystem::create_directories(m_config);
         for (int i = 0; i < 5; ++i) WriteImage(m_dir / "in" / ("p" + std::to_string(i) + ".png"), Noise(61, 37 + i, i));
         WriteImage(m_dir / "in" / "q.bmp", Noise(40, 30, 9));
         WriteImage(m_dir / "in" / "sub" / "deep.png", Noise(20, 20, 10));
@@ -176,4 +179,149 @@ TEST_F(CliProgramTest, UsageAndSetupErrorsExitWithTwo) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+// Count of lines and of files in a folder, for the tests below.
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+int FilesIn(const std::filesystem::path& folder) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+    return files;
+}
+
+// A pipe no one writes to, a device that never ends: among the images, each is an error row
+// that says what it is, and the run goes on; as a list file, the run does not start. Neither
+// is waited on nor read.
+TEST_F(CliProgramTest, PipesAndDevicesInPlaceOfFilesAreRefusedAtOnce) {
+    const std::filesystem::path in = m_dir / "in", out = m_dir / "out";
+    ASSERT_EQ(::mkfifo((in / "pipe.png").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((m_dir / "given.jpg").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", m_dir / "zero.bmp");
+    const Outcome o = RunProgram({"--config", m_config.string(), "--out", out.string(), "--policy", "overwrite",
+                                  in.string(), (m_dir / "given.jpg").string(), (m_dir / "zero.bmp").string()},
+                                 m_dir.Path(), std::chrono::seconds(60));
+    EXPECT_EQ(o.status, 1) << o.err;
+    for (const char* row : {"pipe.png\tpipe.png\tError: Cannot open file \"",
+                            "given.jpg\tgiven.jpg\tError: ", "zero.bmp\tzero.bmp\tError: "})
+        EXPECT_NE(o.out.find(row), std::string::npos) << row << " in " << o.out;
+    EXPECT_NE(o.out.find(". It is a pipe, not a file\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(". It is a device, not a file\n"), std::string::npos) << o.out;
+    EXPECT_EQ(FilesIn(out), 6);
+
+    ASSERT_EQ(::mkfifo((m_dir / "list.mvsl").c_str(), 0644), 0);
+    const Outcome list =
+        RunProgram({"--config", m_config.string(), "--out", out.string(), (m_dir / "list.mvsl").string()}, m_dir.Path(),
+                   std::chrono::seconds(60));
+    EXPECT_EQ(list.status, 2);
+    EXPECT_NE(list.err.find("list.mvsl: it is a pipe, not a file"), std::string::npos) << list.err;
+}
+
+// "photerra-cli ... | head -1" and a standard output on a full disk: every file is still
+// converted, the failure is said once on standard error, and the exit status is not 0.
+TEST_F(CliProgramTest, StandardOutputThatCannotBeWrittenStopsOnlyThePrinting) {
+    for (const bool closedPipe : {true, false}) {
+        SCOPED_TRACE(closedPipe ? "closed pipe" : "full disk");
+        const std::filesystem::path out = m_dir / (closedPipe ? "piped" : "full");
+        int stdoutFd = -1;
+        if (closedPipe) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            ::close(ends[0]);  // the reader has gone, as head does after its line
+            stdoutFd = ends[1];
+        } else {
+            stdoutFd = ::open("/dev/full", O_WRONLY);
+            ASSERT_GE(stdoutFd, 0);
+        }
+        const std::filesystem::path err = m_dir / "stderr";
+        const pid_t pid = StartProgramOn(
+            {"--config", m_config.string(), "--out", out.string(), "--subfolders", "-j", "2", (m_dir / "in").string()},
+            stdoutFd, err);
+        ::close(stdoutFd);
+        const int status = WaitWithin(pid, std::chrono::seconds(120));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(FilesIn(out), 7);
+        const std::string said = ReadFile(err);
+        EXPECT_NE(said.find("standard output cannot be written"), std::string::npos) << said;
+        EXPECT_NE(said.find("7 written, 0 skipped, 0 failed"), std::string::npos) << said;
+    }
+}
+
+// A link to a folder outside the tree is not followed, and an output folder inside the input
+// is not read back as input on the next run.
+TEST_F(CliProgramTest, FolderScansStayInTheirTreeAndSkipTheOutputFolder) {
+    WriteImage(m_dir / "elsewhere" / "far.png", Noise(9, 9, 3));
+    std::filesystem::create_directory_symlink(m_dir / "elsewhere", m_dir / "in" / "linked");
+    const std::string in = (m_dir / "in").string(), out = (m_dir / "in" / "converted").string();
+    for (int run = 0; run < 2; ++run) {
+        const Outcome o = Run({"--subfolders", "--format", "png", "--policy", "overwrite", "--out", out, in});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(Lines(o.out), 7) << "run " << run << ":\n" << o.out;
+        EXPECT_EQ(o.out.find("far.png"), std::string::npos) << o.out;
+    }
+}
+
+// Control characters in names would break the tab-separated lines and reach the terminal raw.
+TEST_F(CliProgramTest, NamesWithControlCharactersStayOneLineEach) {
+    const std::filesystem::path odd = m_dir / "odd";
+    for (const std::string name : {"a\tb.png", "c\nd.png", "e\x1b[2Jf.png", "g\\h.png"})
+        WriteImage(odd / name, Noise(5, 5, 1));
+    const Outcome o = Run({"--format", "png", "--out", (m_dir / "out").string(), odd.string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Lines(o.out), 4) << o.out;
+    for (const char* line : {"a\\tb.png\ta\\tb.png\tSave\n", "c\\nd.png\tc\\nd.png\tSave\n",
+                             "e\\e[2Jf.png\te\\e[2Jf.png\tSave\n", "g\\\\h.png\tg\\\\h.png\tSave\n"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << " in " << o.out;
+}
+
+// A configuration or output folder named wrongly stops the run with what is wrong with it.
+TEST_F(CliProgramTest, FolderOptionsThatNameNoFolder) {
+    WriteFile(m_dir / "a-file", "x");
+    const std::string image = (m_dir / "in" / "p0.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"--config", (m_dir / "no-such").string(), image}, "no-such does not exist"},
+                          Case{{"--config", (m_dir / "a-file").string(), image}, "a-file is not a folder"},
+                          Case{{"--config", m_config.string(), "--out", (m_dir / "a-file").string(), image},
+                               "a-file is a file, not a folder"}}) {
+        const Outcome o = RunProgram(c.args, m_dir.Path());
+        EXPECT_EQ(o.status, 2) << c.says;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+}
+
+// A preset's settings file cut short, and a preset whose record is missing from a Filters
+// folder that has its settings file, are named on standard error before the run.
+TEST_F(CliProgramTest, CutOrIncompletePresetsAreNamed) {
+    WritePreset("Mark");
+    const std::filesystem::path config = m_config / "Filters" / "Mark.Config";
+    const std::string text = ReadFile(config);
+    WriteFile(config, text.substr(0, text.rfind('=') + 2));
+    const std::string image = (m_dir / "in" / "p0.png").string(), out = (m_dir / "out").string();
+    const Outcome cut = Run({"--preset", "Mark", "--out", out, image});
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_NE(cut.err.find("Mark.Config\" ends in the middle of a line"), std::string::npos) << cut.err;
+
+    std::filesystem::remove(m_config / "Filters" / "Mark.filter");
+    std::filesystem::rename(config, m_config / "Filters" / "Default.Config");
+    const Outcome bundled = Run({"--policy", "overwrite", "--out", out, image});
+    EXPECT_EQ(bundled.status, 0) << bundled.err;
+    EXPECT_NE(
+        bundled.err.find("there is no " + (m_config / "Filters" / "Default.filter").string() + ": the bundled preset "),
+        std::string::npos)
+        << bundled.err;
+}
+
+// Relative entries of a list are found beside the list, wherever the program is started.
+TEST_F(CliProgramTest, ListEntriesAreTakenFromTheListsFolder) {
+    std::filesystem::create_directories(m_dir / "lists");
+    WriteFile(m_dir / "lists" / "rel.mvsl", "../in/p0.png\r\n" + (m_dir / "in" / "p1.png").string() + "\r\nq.bmp\r\n");
+    std::filesystem::copy_file(m_dir / "in" / "q.bmp", m_dir / "lists" / "q.bmp");
+    const Outcome o = Run({"--out", (m_dir / "out").string(), (m_dir / "lists" / "rel.mvsl").string()});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_EQ(Lines(o.out), 3) << o.out;
+    EXPECT_EQ(FilesIn(m_dir / "out"), 3);
+}
 }  // namespace

@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 
 // Each settings file damaged in each way: the program still runs its batch with the defaults
 // for what it could not read, names that file on its error output, and changes none of the
-// settings files. A truncated effect record or preset may still read as a shorter valid file.
+// settings files. A truncated effect record may still read as a shorter valid file. A pipe or a
+// device in place of a file is refused at once, never waited on or read without end.
 TEST(DamagedSettings, CommandLineRunsWithDefaultsAndTouchesNothing) {
     int cases = 0, failedStarts = 0;
     for (const std::string& file : SettingsFiles()) {
-        for (const Damage damage : {Damage::Truncated, Damage::Garbage, Damage::Folder, Damage::Unreadable}) {
+        for (const Damage damage : kEveryDamage) {
             if (damage == Damage::Unreadable && ::geteuid() == 0) continue;  // root reads everything
             SCOPED_TRACE(file + " " + DamageName(damage));
             TempDir dir;
@@ -38,7 +39,7 @@ TEST(DamagedSettings, CommandLineRunsWithDefaultsAndTouchesNothing) {
             // The output folder is given: a damaged Config.ini would send the run to the default one.
             const Outcome o = RunProgram({"--config", config.string(), "--out", out.string(), "--policy", "overwrite",
                                           (dir / "in.png").string()},
-                                         dir.Path());
+                                         dir.Path(), std::chrono::seconds(60));
             failedStarts += o.status != 0;
             EXPECT_EQ(o.status, 0) << o.err;
             EXPECT_EQ(Snapshot(config), before);
@@ -47,7 +48,7 @@ TEST(DamagedSettings, CommandLineRunsWithDefaultsAndTouchesNothing) {
             if (file == "Format.dat" || file == "Config.ini") {
                 EXPECT_NE(o.err.find("default"), std::string::npos) << o.err;
             }
-            const bool mayPassUnnoticed = damage == Damage::Truncated && file.starts_with("Filters/");
+            const bool mayPassUnnoticed = damage == Damage::Truncated && file == "Filters/Default.filter";
             const bool garbageRecord = damage == Damage::Garbage && file == "Filters/Default.filter";
             if (!mayPassUnnoticed && !garbageRecord) {
                 EXPECT_NE(o.err.find(fs::path(file).filename().string()), std::string::npos) << o.err;

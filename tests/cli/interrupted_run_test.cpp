@@ -65,6 +65,7 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     TempDir dir;
     const fs::path in = dir / "in", out = dir / "out", reference = dir / "reference";
     fs::create_directories(in);
+    fs::create_directories(dir / "config");
     WriteImage(in / "a.png", Noise(900, 600, 1));
     WriteImage(in / "b.jpg", Noise(1000, 760, 2));
     WriteImage(in / "c.bmp", Noise(600, 520, 3));
@@ -142,8 +143,9 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     std::map<std::string, std::string> expected = written;
     expected["notes.txt"] = before["notes.txt"];
     std::map<std::string, std::string> after = Contents(out);
-    std::erase_if(
-        after, [](const auto& file) { return base::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part"; });
+    std::erase_if(after, [](const auto& file) {
+        return base::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part";
+    });
     EXPECT_EQ(after, expected);
 }
 

@@ -39,7 +39,7 @@ private slots:
     void startsWithDefaultsAndTouchesNothing() {
         int cases = 0, failedStarts = 0;
         for (const std::string& file : SettingsFiles()) {
-            for (const Damage damage : {Damage::Truncated, Damage::Garbage, Damage::Folder, Damage::Unreadable}) {
+            for (const Damage damage : kEveryDamage) {
                 if (damage == Damage::Unreadable && ::geteuid() == 0) continue;  // root reads everything
                 const QByteArray name = QByteArray::fromStdString(file + " " + DamageName(damage));
                 QTemporaryDir dir;
@@ -69,7 +69,7 @@ private slots:
                 base::SetPrompter(nullptr);
 
                 const QString fileName = QString::fromStdString(std::filesystem::path(file).filename().string());
-                const bool mayPassUnnoticed = (damage == Damage::Truncated && file.starts_with("Filters/")) ||
+                const bool mayPassUnnoticed = (damage == Damage::Truncated && file == "Filters/Default.filter") ||
                                               (damage == Damage::Garbage && file == "Filters/Default.filter");
                 if (!mayPassUnnoticed)
                     QVERIFY2(notes.filter(fileName).size() == 1, name + ": " + notes.join(" | ").toUtf8());

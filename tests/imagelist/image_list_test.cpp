@@ -104,13 +104,43 @@ TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
     EXPECT_EQ(entries.size(), 1u);
 }
 
+// Links to folders are never followed, wherever they lead; links to files are listed. The
+// output folder is left out when it lies inside, but not when it is the scanned folder itself.
+TEST(FolderScan, StaysInsideItsTreeAndLeavesOutTheSkippedFolder) {
+    TempDir dir, elsewhere;
+    for (const char* name : {"in/a.png", "in/sub/b.png", "in/out/old.png"}) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        WriteFile(dir / name, "x");
+    }
+    WriteFile(elsewhere / "far.png", "x");
+    std::filesystem::create_directory_symlink(elsewhere.Path(), dir / "in/outside");
+    std::filesystem::create_directory_symlink(dir / "in/sub", dir / "in/inside");
+    std::filesystem::create_directory_symlink("/", dir / "in/root");
+    std::filesystem::create_symlink(elsewhere / "far.png", dir / "in/linked.png");
+    const auto scan = [&](const std::filesystem::path& folder, const std::filesystem::path& skipped) {
+        std::vector<std::string> entries;
+        ScanFolder(folder, true, entries, skipped);
+        std::vector<std::string> names;
+        for (const std::string& e : entries) names.push_back(e.substr(folder.string().size() + 1));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(scan(dir / "in", {}), (Names{"a.png", "linked.png", "out/old.png", "sub/b.png"}));
+    EXPECT_EQ(scan(dir / "in", dir / "in/out"), (Names{"a.png", "linked.png", "sub/b.png"}));
+    EXPECT_EQ(scan(dir / "in/out", dir / "in/out"), (Names{"old.png"}));
+}
+
 TEST(ListFile, RoundTripLineEndsAndErrors) {
     TempDir dir;
     SaveListFile(dir / "l.mvsl", {"/a/b c.jpg", "", "/d.png"});
     EXPECT_EQ(testing_support::ReadFile(dir / "l.mvsl"), "/a/b c.jpg\r\n\r\n/d.png\r\n");
     EXPECT_EQ(LoadListFile(dir / "l.mvsl"), (std::vector<std::string>{"/a/b c.jpg", "", "/d.png"}));
-    WriteFile(dir / "mixed.mvsl", "a\nb\rc\r\n\nd");
-    EXPECT_EQ(LoadListFile(dir / "mixed.mvsl"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+    // Relative entries are taken from the list's folder, as the list is moved with its pictures.
+    WriteFile(dir / "mixed.mvsl", "a\nb\rc\r\n\n../d");
+    const std::string at = dir.Path().string() + "/";
+    EXPECT_EQ(LoadListFile(dir / "mixed.mvsl"),
+              (std::vector<std::string>{at + "a", at + "b", at + "c", "", at + "../d"}));
     SaveListFile(dir / "empty.mvsl", {});
     EXPECT_EQ(testing_support::ReadFile(dir / "empty.mvsl"), "");
     EXPECT_TRUE(LoadListFile(dir / "empty.mvsl").empty());

@@ -123,7 +123,8 @@ TEST(EffectParams, FileRoundTripAndErrors) {
         back.LoadFromFile(dir / "missing.filter");
         ADD_FAILURE();
     } catch (const base::FileError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file " + (dir / "missing.filter").string());
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file " + (dir / "missing.filter").string() + ": No such file or directory");
     }
     EXPECT_EQ(back, changed);
     EXPECT_THROW(changed.SaveToFile(dir / "no" / "such" / "folder.filter"), base::FileError);

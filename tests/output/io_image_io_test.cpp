@@ -91,7 +91,7 @@ TEST(ImageIO, FilesThatCannotBeOpenedOrCreatedThrowTheExactTexts) {
         FAIL();
     } catch (const output::FileIOError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + (dir / "folder.png").string() + "\". Is a directory");
+                  "Cannot open file \"" + (dir / "folder.png").string() + "\". It is a folder");
     }
     const fs::path uncreatable = dir / "no folder" / "out.png";
     try {

@@ -3,6 +3,8 @@
 // A configuration folder with every settings file in place, and ways to damage one of them,
 // shared by the tests of the command-line and the window program's start-up.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +28,12 @@ inline void PutFileBytes(const std::filesystem::path& path, const std::string& b
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-enum class Damage { Truncated, Garbage, Folder, Unreadable };
+// Pipe: a FIFO no one writes to, which a reader that opens and waits would hang on. Device: a
+// link to /dev/zero, which a reader that reads to the end would never finish.
+enum class Damage { Truncated, Garbage, Folder, Unreadable, Pipe, Device };
+
+inline constexpr Damage kEveryDamage[] = {Damage::Truncated,  Damage::Garbage, Damage::Folder,
+                                          Damage::Unreadable, Damage::Pipe,    Damage::Device};
 
 inline const char* DamageName(Damage damage) {
     switch (damage) {
@@ -38,6 +45,10 @@ inline const char* DamageName(Damage damage) {
             return "folder";
         case Damage::Unreadable:
             return "unreadable";
+        case Damage::Pipe:
+            return "pipe";
+        case Damage::Device:
+            return "device";
     }
     return "";
 }
@@ -92,6 +103,14 @@ inline void DamageFile(const std::filesystem::path& file, Damage damage) {
         case Damage::Unreadable:
             std::filesystem::permissions(file, std::filesystem::perms::none);
             break;
+        case Damage::Pipe:
+            std::filesystem::remove(file);
+            ::mkfifo(file.c_str(), 0644);
+            break;
+        case Damage::Device:
+            std::filesystem::remove(file);
+            std::filesystem::create_symlink("/dev/zero", file);
+            break;
     }
 }
 
@@ -99,9 +118,13 @@ inline void DamageFile(const std::filesystem::path& file, Damage damage) {
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        const std::string name = entry.path().lexically_relative(folder).string();
         std::error_code error;
-        if (entry.is_directory(error))
+        if (entry.is_symlink(error))
+            entries[name] = "<link to " + std::filesystem::read_symlink(entry.path(), error).string() + ">";
+        else if (entry.is_fifo(error))
+            entries[name] = "<pipe>";
+        else if (entry.is_directory(error))
             entries[name] = "<folder>";
         else if ((entry.status(error).permissions() & std::filesystem::perms::owner_read) ==
                  std::filesystem::perms::none)
