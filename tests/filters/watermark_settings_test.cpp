@@ -1,6 +1,7 @@
 #include "filters/watermark_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 
@@ -300,6 +301,12 @@ TEST(WatermarkSettings, QImageReaderKeepsColoursAndAlphaAndRefusesBadFiles) {
     const auto b = ReadPictureWithQImage(dir / "b.png");
     ASSERT_TRUE(b && b->HasAlphaChannel());
     EXPECT_EQ(b->AlphaChannel()->ScanLine(1)[1], 255);
+
+    // Neither a pipe nor a device is read: one would hold the program, the other never end.
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    EXPECT_FALSE(ReadPictureWithQImage(dir / "pipe.png"));
+    EXPECT_FALSE(ReadPictureWithQImage(dir / "zero.png"));
 
     WatermarkSettings s(kFonts);
     EXPECT_FALSE(s.LoadPicture(dir / "c.png"));

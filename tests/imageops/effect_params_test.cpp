@@ -1,6 +1,7 @@
 #include "imageops/effect_params.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -211,4 +212,7 @@ TEST(KernelFile, RoundTripAndForeignFiles) {
         EXPECT_EQ(unchanged, kPresetKernels[7].kernel);
     }
     EXPECT_THROW(LoadKernelFile(dir / "missing.flt", kernel), base::FileError);
+    // A pipe in place of the file is refused, not waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe.flt").c_str(), 0644), 0);
+    EXPECT_THROW(LoadKernelFile(dir / "pipe.flt", kernel), base::FileError);
 }
