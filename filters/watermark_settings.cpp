@@ -40,6 +40,11 @@ std::string DecodeText(const std::string& stored) {
     return text;
 }
 
+// The faces a preset without a font of its own starts with, most common first: a fixed index
+// would name a different face on every machine.
+constexpr const char* kCommonSansFaces[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Arial",
+                                            "Helvetica",   "FreeSans",        "Sans Serif"};
+
 }  // namespace
 
 WatermarkSettings::WatermarkSettings(std::vector<std::string> fontNames, PictureReader reader)
@@ -48,6 +53,17 @@ WatermarkSettings::WatermarkSettings(std::vector<std::string> fontNames, Picture
 std::string WatermarkSettings::FontFace() const {
     if (fontName < 0 || fontName >= static_cast<int>(m_fontNames.size())) return {};
     return m_fontNames[static_cast<std::size_t>(fontName)];
+}
+
+int WatermarkSettings::FaceIndex(const std::string& face) const {
+    const auto found = std::find(m_fontNames.begin(), m_fontNames.end(), face);
+    return found == m_fontNames.end() ? -1 : static_cast<int>(found - m_fontNames.begin());
+}
+
+int WatermarkSettings::CommonSansIndex() const {
+    for (const char* face : kCommonSansFaces)
+        if (const int index = FaceIndex(face); index >= 0) return index;
+    return -1;
 }
 
 bool WatermarkSettings::LoadPicture(const std::filesystem::path& file) {
@@ -70,6 +86,8 @@ void WatermarkSettings::Save(const std::filesystem::path& file) {
     ini.WriteBool("Text", "Enabled", textEnabled);
     ini.WriteString("Text", "Text", EncodeText(text));
     ini.WriteInteger("Text", "FontName", fontName);
+    // The index names a different face on another machine; the name travels.
+    ini.WriteString("Text", "FontFace", FontFace());
     ini.WriteInteger("Text", "FontSize", base::StrToInt(fontSize));
     ini.WriteInteger("Text", "FontStyle", FontStyle());
     ini.WriteInteger("Text", "FontAlign", fontAlign);
@@ -101,6 +119,13 @@ void WatermarkSettings::Load(const std::filesystem::path& file) {
     text = DecodeText(ini.ReadString("Text", "Text", "0"));
     const int face = read("Text", "FontName");
     fontName = face >= 0 && face < static_cast<int>(m_fontNames.size()) ? face : -1;
+    if (ini.ValueExists("Text", "FontFace")) {
+        const std::string stored = ini.ReadString("Text", "FontFace", "");
+        fontName = stored.empty() ? -1 : FaceIndex(stored);
+        if (fontName < 0 && !stored.empty()) fontName = CommonSansIndex();
+    } else if (!ini.ValueExists("Text", "FontName")) {
+        fontName = CommonSansIndex();
+    }
     // The size field takes the position of its up/down control, which stops at 0..100.
     fontSize = std::to_string(std::clamp(read("Text", "FontSize"), 0, 100));
     if (const int style = read("Text", "FontStyle"); style >= 0 && style <= 7) {

@@ -72,13 +72,20 @@ public:
     void Save(const std::filesystem::path& file);
     // Remembers the path and reads every key back (missing ones read as "0"), as a control
     // takes it: sliders clamp to their range, an index outside its list selects nothing or
-    // leaves the buttons as they are, the border size stays as read. The picture is loaded
+    // leaves the buttons as they are, the border size stays as read. The face is found by its
+    // stored name when there is one (a common sans face when that is not installed), else by
+    // its stored index; a file naming neither gets a common sans face. The picture is loaded
     // from the stored file name when that file exists and can be read.
     void Load(const std::filesystem::path& file);
     // Goes back to the settings file last written or read.
     void Reset() { Load(m_settingsPath); }
 
 private:
+    // The list index of a face; -1 when it is not installed.
+    int FaceIndex(const std::string& face) const;
+    // The first installed face of a short list of common sans faces; -1 when none is.
+    int CommonSansIndex() const;
+
     std::vector<std::string> m_fontNames;
     PictureReader m_reader;
     imageops::TImageBuffer m_picture;

@@ -131,6 +131,7 @@ QWidget* TMarkForm::BuildPreviewGroup() {
     auto* group = new QGroupBox("Add Watermark to Image", this);
     group->setObjectName("GroupBox2");
     auto* scroll = new QScrollArea(group);
+    m_scrollBox1 = scroll;
     scroll->setObjectName("ScrollBox1");
     scroll->setFixedSize(324, 244);
     scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -581,8 +582,9 @@ void TMarkForm::ShowSettings() {
 void TMarkForm::MarkNumberFields() {
     for (QLineEdit* edit : {m_edit7, m_edit8, m_fontSize, m_edit9}) {
         const std::string text = edit->text().toStdString();
-        MarkField(edit, base::TryStrToInt(text) ? QString()
-                                               : QString::fromStdString("'" + text + "' is not a valid integer value"));
+        MarkField(edit, base::TryStrToInt(text)
+                            ? QString()
+                            : QString::fromStdString("'" + text + "' is not a valid integer value"));
     }
 }
 
@@ -593,8 +595,14 @@ void TMarkForm::SpeedButton10Click() {
     try {
         imageops::TImageBuffer rendered;
         RenderWatermark(m_settings, SamplePicture(), rendered, m_raster);
-        m_image1->setPixmap(QPixmap::fromImage(ToQImage(rendered)));
-        m_image1->resize(m_image1->pixmap().size());
+        QPixmap pixmap = QPixmap::fromImage(ToQImage(rendered));
+        // A mark reaching past the sample grows the picture: shown whole, scaled to the box,
+        // rather than behind scroll bars.
+        const QSize room = m_scrollBox1->maximumViewportSize();
+        if (pixmap.width() > room.width() || pixmap.height() > room.height())
+            pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_image1->setPixmap(pixmap);
+        m_image1->resize(pixmap.size());
     } catch (const base::ConvertError&) {
         // The field that does not convert is marked; the preview keeps the last mark.
     } catch (const std::exception& error) {

@@ -14,6 +14,7 @@ class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QToolButton;
 
@@ -84,6 +85,7 @@ private:
     bool m_refreshGuard = false;  // a render or a read is running
     bool m_showing = false;       // the controls are being filled from the settings
 
+    QScrollArea* m_scrollBox1;
     QLabel* m_image1;        // the preview
     QCheckBox* m_checkBox1;  // hidden "Add Watermark to Image", always checked
     QWidget* m_groups[5];    // preview, position, picture, text, frame

@@ -145,11 +145,11 @@ TEST(WatermarkSettings, SaveWritesTheKeysInOrderAndLoadReadsThemBack) {
     EXPECT_EQ(saved.SettingsPath(), file);
     EXPECT_EQ(KeysInOrder(file),
               (std::vector<std::string>{
-                  "Config.FilterCount", "Other.WaterMark",   "Position.Position", "Position.Single", "Position.X",
-                  "Position.Y",         "Text.Enabled",      "Text.Text",         "Text.FontName",   "Text.FontSize",
-                  "Text.FontStyle",     "Text.FontAlign",    "Text.FontColor",    "Text.Opacity",    "Image.Enabled",
-                  "Image.FileName",     "Image.Size",        "Image.Position",    "Image.Opacity",   "Frame.Enabled",
-                  "Frame.BorderSize",   "Frame.BorderColor", "Frame.Background",  "Frame.Opacity"}));
+                  "Config.FilterCount", "Other.WaterMark",  "Position.Position", "Position.Single",  "Position.X",
+                  "Position.Y",         "Text.Enabled",     "Text.Text",         "Text.FontName",    "Text.FontFace",
+                  "Text.FontSize",      "Text.FontStyle",   "Text.FontAlign",    "Text.FontColor",   "Text.Opacity",
+                  "Image.Enabled",      "Image.FileName",   "Image.Size",        "Image.Position",   "Image.Opacity",
+                  "Frame.Enabled",      "Frame.BorderSize", "Frame.BorderColor", "Frame.Background", "Frame.Opacity"}));
     const base::IniFile ini(file);
     EXPECT_EQ(ini.ReadString("Other", "WaterMark", ""), "1");
     EXPECT_EQ(ini.ReadString("Text", "FontStyle", ""), "5");
@@ -177,7 +177,7 @@ TEST(WatermarkSettings, AFileWithoutWatermarkSectionsReadsZeroEverywhere) {
     EXPECT_EQ(s.yStep, "0");
     EXPECT_FALSE(s.textEnabled);
     EXPECT_EQ(s.text, "0");
-    EXPECT_EQ(s.FontFace(), "Alpha");
+    EXPECT_EQ(s.fontName, -1);  // no common sans face among kFonts
     EXPECT_EQ(s.fontSize, "0");
     EXPECT_EQ(s.FontStyle(), 0);
     EXPECT_EQ(s.fontAlign, 2);  // 0 leaves the alignment buttons alone
@@ -193,6 +193,32 @@ TEST(WatermarkSettings, AFileWithoutWatermarkSectionsReadsZeroEverywhere) {
     EXPECT_EQ(s.borderColor, imageops::clBlack);
     EXPECT_EQ(s.frameBackground, imageops::clBlack);
     EXPECT_EQ(s.frameOpacity, 0);
+}
+
+TEST(WatermarkSettings, TheFaceIsFoundByNameThenIndexElseACommonSans) {
+    const std::vector<std::string> fonts{"Arial", "C059", "DejaVu Sans"};
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> keys;
+        std::string face;
+    };
+    const std::vector<Case> cases{
+        {{}, "DejaVu Sans"},
+        {{{"FontName", "0"}}, "Arial"},
+        {{{"FontName", "0"}, {"FontFace", "C059"}}, "C059"},
+        {{{"FontName", "1"}, {"FontFace", "Gone Sans"}}, "DejaVu Sans"},
+        {{{"FontName", "1"}, {"FontFace", ""}}, ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const auto file = dir / "face.Config";
+        std::filesystem::remove(file);
+        base::IniFile ini(file);
+        ini.WriteInteger("Other", "WaterMark", 1);
+        for (const auto& [key, value] : c.keys) ini.WriteString("Text", key, value);
+        WatermarkSettings s(fonts);
+        s.Load(file);
+        EXPECT_EQ(s.FontFace(), c.face) << c.keys.size();
+    }
 }
 
 TEST(WatermarkSettings, ValuesAreTakenAsTheControlsTakeThem) {

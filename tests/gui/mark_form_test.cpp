@@ -6,14 +6,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <QtTest>
 #include <fstream>
 
+#include "app/startup.h"
 #include "dialog_test_support.h"
 #include "filters/qt_text_raster.h"
 #include "filters/ui/colour_swatch.h"
+#include "filters/watermark_picture.h"
+#include "filters/watermark_render.h"
 #include "filters/watermark_settings.h"
 #include "imageops/colour_math.h"
 #include "scripted_prompter.h"
@@ -176,6 +180,52 @@ private slots:
         TypeInto(Field("Edit7"), "a");
         QCOMPARE(Field("Edit7")->toolTip(), QString("'a' is not a valid integer value"));
         QCOMPARE(preview->pixmap().toImage().pixelColor(20, 20), marked);
+        QVERIFY(m_prompter.messages.isEmpty());
+    }
+
+    // A mark larger than the sample picture is shown whole, scaled into the preview box.
+    void largeMarkIsScaledIntoThePreview() {
+        QImage picture(900, 300, QImage::Format_ARGB32);
+        picture.fill(QColor(255, 255, 0));
+        m_prompter.openFile = m_dir.filePath("wide.png");
+        QVERIFY(picture.save(m_prompter.openFile));
+        m_form->findChild<QToolButton*>("SpeedButton19")->click();
+        m_form->findChild<QCheckBox*>("CheckBox6")->setChecked(true);
+        imageops::TImageBuffer rendered;
+        filters::RenderWatermark(*m_settings, filters::SamplePicture(), rendered, m_raster);
+        QVERIFY(rendered.Width() > 320);  // the mark did grow the picture
+
+        const QPixmap shown = m_form->findChild<QLabel*>("Image1")->pixmap();
+        const QSize room = m_form->findChild<QScrollArea*>("ScrollBox1")->maximumViewportSize();
+        QCOMPARE(shown.width(), room.width());
+        QVERIFY(shown.height() <= room.height());
+    }
+
+    // The bundled Default preset gives a fresh configuration folder a mark that shows: a text in
+    // the bottom-right corner of the preview, in a face from a list without per-foundry repeats.
+    void shippedDefaultDrawsAVisibleMark() {
+        m_form->LoadSettings(app::BundledDataFolder({}) / "Filters" / "Default.Config");
+        m_form->show();
+        const QImage preview = m_form->findChild<QLabel*>("Image1")->pixmap().toImage();
+        QCOMPARE(preview.size(), QSize(320, 240));
+        int marked[2] = {0, 0};  // pixels off the sample colour in the top-left, bottom-right quarters
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                if (preview.pixelColor(x, y) != QColor(66, 127, 237)) {
+                    if (x < 160 && y < 120) ++marked[0];
+                    if (x >= 160 && y >= 120) ++marked[1];
+                }
+        QCOMPARE(marked[0], 0);
+        QVERIFY2(marked[1] > 200, qPrintable(QString::number(marked[1])));
+        QVERIFY(!m_settings->FontFace().empty());
+
+        auto* fonts = m_form->findChild<QComboBox*>("FontName");
+        QSet<QString> names;
+        for (int i = 0; i < fonts->count(); ++i) {
+            QVERIFY2(!fonts->itemText(i).endsWith(']'), qPrintable(fonts->itemText(i)));
+            names.insert(fonts->itemText(i));
+        }
+        QCOMPARE(names.size(), fonts->count());
         QVERIFY(m_prompter.messages.isEmpty());
     }
 
