@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "base/text_convert.h"
+#include "filters/ui/field_check.h"
 
 namespace filters {
 
@@ -79,6 +80,10 @@ void TCropForm::Open(const CropValues& values) {
 CropValues TCropForm::Values() const {
     const auto number = [this](int i) { return base::StrToInt(m_edits[i]->text().toStdString()); };
     return {number(0), number(1), number(2), number(3), m_comboBox1->currentIndex()};
+}
+
+void TCropForm::accept() {
+    if (CheckIntegerFields({m_edits[0], m_edits[1], m_edits[2], m_edits[3]})) QDialog::accept();
 }
 
 bool TCropForm::eventFilter(QObject* watched, QEvent* event) {

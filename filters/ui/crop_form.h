@@ -26,6 +26,11 @@ public:
     // "'%s' is not a valid integer value" for the first that is not a whole number.
     CropValues Values() const;
 
+public slots:
+    // OK closes the dialog only when every field converts; otherwise the bad fields are
+    // marked and the first one takes the focus.
+    void accept() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

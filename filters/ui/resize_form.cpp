@@ -5,11 +5,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "base/text_convert.h"
+#include "filters/ui/field_check.h"
 
 namespace filters {
 namespace {
@@ -124,6 +126,10 @@ ResizeValues TResizeForm::Values() const {
     const int width = SizeValue(m_comboBox3);
     const int height = SizeValue(m_comboBox4);
     return {width, height, m_comboBox1->currentIndex()};
+}
+
+void TResizeForm::accept() {
+    if (CheckIntegerFields({m_comboBox3->lineEdit(), m_comboBox4->lineEdit()}, kAuto)) QDialog::accept();
 }
 
 void TResizeForm::ComboBox2Change(int index) {

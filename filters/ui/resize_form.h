@@ -24,6 +24,11 @@ public:
     // "'%s' is not a valid integer value" is thrown.
     ResizeValues Values() const;
 
+public slots:
+    // OK closes the dialog only when both sizes convert; otherwise the bad fields are marked
+    // and the first one takes the focus.
+    void accept() override;
+
 private:
     void ComboBox2Change(int index);
     void SpeedButton1Click();

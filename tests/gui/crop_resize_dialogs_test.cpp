@@ -125,6 +125,45 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
+
+    // OK with a field that does not convert keeps the dialog open with everything typed: the
+    // bad field is marked and focused; once it is put right OK closes.
+    void okChecksEveryFieldFirst() {
+        filters::TCropForm crop(nullptr);
+        filters::TResizeForm resize(nullptr);
+        struct Case {
+            QDialog* dialog;
+            QLineEdit* typed;
+            QLineEdit* bad;
+            QWidget* focused;  // the bad field, or the box it is the text of
+        };
+        const Case cases[] = {
+            {&crop, crop.findChild<QLineEdit*>("Edit1"), crop.findChild<QLineEdit*>("Edit3"),
+             crop.findChild<QLineEdit*>("Edit3")},
+            {&resize, resize.findChild<QComboBox*>("ComboBox3")->lineEdit(),
+             resize.findChild<QComboBox*>("ComboBox4")->lineEdit(), resize.findChild<QComboBox*>("ComboBox4")},
+        };
+        for (const Case& c : cases) {
+            c.dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(c.dialog));
+            c.typed->setText("12");
+            c.bad->setText("abc");
+            c.dialog->findChild<QPushButton*>("Button1")->click();
+            QVERIFY(c.dialog->isVisible());
+            QCOMPARE(c.dialog->result(), 0);
+            QCOMPARE(c.bad->toolTip(), QString("'abc' is not a valid integer value"));
+            QCOMPARE(QApplication::focusWidget(), c.focused);
+            QCOMPARE(c.typed->text(), QString("12"));
+            QVERIFY(c.typed->toolTip().isEmpty());
+
+            c.bad->setText("7");
+            c.dialog->findChild<QPushButton*>("Button1")->click();
+            QCOMPARE(c.dialog->result(), int(QDialog::Accepted));
+            QVERIFY(c.bad->toolTip().isEmpty());
+        }
+        QCOMPARE(crop.Values().right, 7);
+        QCOMPARE(resize.Values().height, 7);
+    }
 };
 
 QTEST_MAIN(CropResizeDialogsTest)
