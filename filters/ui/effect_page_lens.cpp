@@ -1,4 +1,5 @@
 #include <QBoxLayout>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,9 +13,9 @@
 namespace filters {
 namespace {
 
-// The refraction field shows LENS_REF as the whole number k with LENS_REF = k / 10 + 1; the
-// product is nudged so 1.7 shows as 7 and not 6.
-int RefractionField(double refraction) {
+// The record keeps the refraction index in tenths above 1 (k / 10 + 1, k a whole number);
+// the field shows the index itself. The product is nudged so 1.7 reads as 1.7 and not 1.6.
+int RefractionTenths(double refraction) {
     const double k = refraction * 10 - 10;
     const double nearest = std::round(k);
     const double field = std::abs(k - nearest) < 1e-9 ? nearest : std::trunc(k);
@@ -28,8 +29,13 @@ public:
         auto* lens = new QGroupBox(" Lens ", this);
         auto* form = new QGridLayout(lens);
         m_place = PlacementFields(lens, form, {"LensLeft", "LensTop", "LensWidth", "LensHeight"});
-        m_refraction = Spin(lens, "Refraction", 0, kCoordinateMax);
-        m_refraction->setToolTip("Refraction index = value / 10 + 1");
+        m_refraction = new QDoubleSpinBox(lens);
+        m_refraction->setObjectName("Refraction");
+        m_refraction->setDecimals(1);
+        m_refraction->setSingleStep(0.1);
+        m_refraction->setRange(1, kCoordinateMax / 10.0 + 1);
+        m_refraction->setToolTip("Refraction index (1 leaves the picture as it is)");
+        connect(m_refraction, &QDoubleSpinBox::valueChanged, this, &LensPage::Edited);
         form->addWidget(new QLabel("Refraction:", lens), 2, 0);
         form->addWidget(m_refraction, 2, 1);
         auto* row = new QHBoxLayout(this);
@@ -51,7 +57,8 @@ public:
         params.lensTop = m_place[1]->value();
         params.lensWidth = m_place[2]->value();
         params.lensHeight = m_place[3]->value();
-        params.lensRef = m_refraction->value() / 10.0 + 1;
+        // Computed as the tenths always were, so an unchanged field stores the same double.
+        params.lensRef = static_cast<double>(std::lround((m_refraction->value() - 1) * 10)) / 10.0 + 1;
     }
 
     void ApplyTo(imageops::TImageBuffer& image, const imageops::TEffectParams& v, double s) const override {
@@ -63,11 +70,11 @@ private:
     void ShowControls(const imageops::TEffectParams& values) override {
         const int place[4] = {values.lensLeft, values.lensTop, values.lensWidth, values.lensHeight};
         for (std::size_t i = 0; i < 4; ++i) m_place[i]->setValue(place[i]);
-        m_refraction->setValue(RefractionField(values.lensRef));
+        m_refraction->setValue(RefractionTenths(values.lensRef) / 10.0 + 1);
     }
 
     std::array<QSpinBox*, 4> m_place{};
-    QSpinBox* m_refraction = nullptr;
+    QDoubleSpinBox* m_refraction = nullptr;
 };
 
 }  // namespace

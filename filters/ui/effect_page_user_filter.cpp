@@ -50,6 +50,9 @@ public:
         list->setObjectName("PresetKernels");
         for (const imageops::TPresetKernel& preset : imageops::kPresetKernels)
             list->addItem(QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())));
+        // The list scrolls within the height of the kernel fields beside it, rather than
+        // pushing the page up into the previews.
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         auto* presetLayout = new QVBoxLayout(presets);
         presetLayout->addWidget(list);
         auto* row = new QHBoxLayout(this);

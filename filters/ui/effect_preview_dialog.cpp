@@ -61,6 +61,8 @@ EffectPreviewDialog::EffectPreviewDialog(const TImageBuffer& image, imageops::TE
     m_sourceView->setObjectName("SourceView");
     m_resultView = new preview::ImageViewWidget(this);
     m_resultView->setObjectName("ResultView");
+    // The previews are what the dialog is for: a page never squeezes them below this.
+    for (preview::ImageViewWidget* view : {m_sourceView, m_resultView}) view->setMinimumHeight(160);
     auto* views = new QGridLayout;
     views->addWidget(sourceLabel, 0, 0);
     views->addWidget(resultLabel, 0, 1);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -41,6 +42,10 @@ private slots:
             auto* tabs = dialog.findChild<QTabWidget*>("PageControl1");
             QCOMPARE(tabs->count(), 1);
             QCOMPARE(tabs->tabText(0), QString(title));
+            // No page squeezes the previews.
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY2(dialog.findChild<preview::ImageViewWidget*>("SourceView")->height() >= 160, title);
         }
     }
 
@@ -74,9 +79,9 @@ private slots:
         imageops::TEffectParams params;
         params.lensAuto = false;
         EffectPreviewDialog dialog(m_picture, params, EffectPage::Lens, nullptr);
-        auto* refraction = dialog.findChild<QSpinBox*>("Refraction");
-        QCOMPARE(refraction->value(), 7);  // 1.7
-        refraction->setValue(25);
+        auto* refraction = dialog.findChild<QDoubleSpinBox*>("Refraction");
+        QCOMPARE(refraction->text(), QString("1.7"));
+        refraction->setValue(3.5);
         dialog.WriteBack(params);
         QCOMPARE(params.lensRef, 3.5);
     }

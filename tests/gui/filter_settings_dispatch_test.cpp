@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,7 +138,8 @@ private slots:
         QVERIFY(!m_form->Params().Gamma1 && !m_form->Params().Gamma2 && !m_form->Params().Gamma3);
     }
 
-    // Every crop field is converted before any is stored: one bad field stores nothing.
+    // Every crop field is converted before any is stored: one bad field keeps the dialog open,
+    // and leaving it then stores nothing.
     void cropWithABadFieldStoresNothing() {
         filters::FilterParams& params = m_form->Params();
         params.cropNumber1 = 1;
@@ -152,11 +154,13 @@ private slots:
             dialog.findChild<QLineEdit*>("Edit1")->setText("9");
             dialog.findChild<QLineEdit*>("Edit3")->setText("x");
             dialog.accept();
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(dialog.findChild<QLineEdit*>("Edit3")->toolTip(), QString("'x' is not a valid integer value"));
+            dialog.reject();
         });
         m_panel->SettingsButton()->click();
         QVERIFY(params == before);
-        QCOMPARE(m_env->prompter.messages.size(), 1);
-        QCOMPARE(m_env->prompter.messages[0].text, QString("'x' is not a valid integer value"));
+        QVERIFY(m_env->prompter.messages.isEmpty());
         QCOMPARE(m_list->item(row)->checkState(), Qt::Unchecked);
         QCOMPARE(m_refreshes, 0);
     }
@@ -175,9 +179,11 @@ private slots:
         WhenModal([](QDialog& dialog) {
             dialog.findChild<QComboBox*>("ComboBox4")->setCurrentText("auto");
             dialog.accept();
+            QVERIFY(dialog.isVisible());
+            dialog.reject();
         });
         m_panel->SettingsButton()->click();
-        QCOMPARE(m_env->prompter.messages.back().text, QString("'auto' is not a valid integer value"));
+        QVERIFY(m_env->prompter.messages.isEmpty());
         QCOMPARE(m_form->Params().resizeWidth, 600);
         QCOMPARE(m_form->Params().resizeHeight, -1);
     }
@@ -190,7 +196,7 @@ private slots:
             m_form->findChild<preview::ImageViewWidget*>("ImageView2")->View().Proc().EffectParams;
         WhenModal([](QDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QString("Previews"));
-            dialog.findChild<QSpinBox*>("Refraction")->setValue(20);
+            dialog.findChild<QDoubleSpinBox*>("Refraction")->setValue(3.0);
             dialog.reject();
         });
         m_panel->SettingsButton()->click();
@@ -199,7 +205,7 @@ private slots:
         QCOMPARE(record.lensRef, 1.7);
 
         WhenModal([](QDialog& dialog) {
-            dialog.findChild<QSpinBox*>("Refraction")->setValue(20);
+            dialog.findChild<QDoubleSpinBox*>("Refraction")->setValue(3.0);
             dialog.accept();
         });
         m_panel->SettingsButton()->click();
