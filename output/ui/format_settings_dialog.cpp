@@ -201,8 +201,14 @@ void TFormatSettingsDialog::BuildColoursBox(std::vector<Colours> choices) {
             m_colourChoices[i].samplesPerPixel == m_params.SAMPLESPERPIXEL)
             current = static_cast<int>(i);
     }
+    // The GIF writer takes the bits per sample alone as its palette size (16M writes 256).
+    if (current < 0 && m_page == SettingsPage::fpGIF)
+        for (std::size_t i = 0; i < m_colourChoices.size(); ++i)
+            if (m_colourChoices[i].bitsPerSample == std::clamp(m_params.BITSPERSAMPLE, 1, 8))
+                current = static_cast<int>(i);
     m_colours->setCurrentIndex(current);
     static_cast<QFormLayout*>(m_pageControls->layout())->addRow("Colors:", m_colours);
+    connect(m_colours, &QComboBox::currentIndexChanged, this, [this] { m_coloursChosen = true; });
     connect(m_colours, &QComboBox::currentIndexChanged, this, &TFormatSettingsDialog::SchedulePreview);
 }
 
@@ -218,7 +224,7 @@ void TFormatSettingsDialog::CompressionChange(int index) {
 
 TIOParams TFormatSettingsDialog::Values() const {
     TIOParams params = m_params;
-    if (m_colours && m_colours->currentIndex() >= 0) {
+    if (m_colours && m_coloursChosen && m_colours->currentIndex() >= 0) {
         const Colours& choice = m_colourChoices[static_cast<std::size_t>(m_colours->currentIndex())];
         params.BITSPERSAMPLE = choice.bitsPerSample;
         params.SAMPLESPERPIXEL = choice.samplesPerPixel;

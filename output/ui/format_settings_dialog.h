@@ -66,6 +66,9 @@ private:
     QSpinBox* m_valueEdit = nullptr;
     QComboBox* m_compression = nullptr;
     QComboBox* m_colours = nullptr;
+    // The colour box was changed: only then does its choice replace the record's depth, so
+    // a depth shown by its palette size alone is kept as it was.
+    bool m_coloursChosen = false;
     QWidget* m_pageControls = nullptr;
     preview::ImageViewWidget* m_sourceView;
     preview::ImageViewWidget* m_resultView;

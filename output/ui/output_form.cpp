@@ -34,23 +34,28 @@ std::filesystem::path FormatDat() { return base::ProjectDir().ConfigFolder() + "
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A green disc with a white arrow: the run that the button starts.
-QIcon StartIcon() {
+// A coloured disc with a white sign: an arrow for the run the button starts, a square
+// for the run it stops.
+QIcon RunIcon(bool stop) {
     QPixmap pixmap(36, 36);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(30, 100, 60), 1.5));
-    painter.setBrush(QColor(56, 160, 96));
+    painter.setPen(QPen(stop ? QColor(130, 30, 30) : QColor(30, 100, 60), 1.5));
+    painter.setBrush(stop ? QColor(200, 56, 56) : QColor(56, 160, 96));
     painter.drawEllipse(QRectF(2, 2, 32, 32));
-    QPainterPath arrow;
-    arrow.moveTo(14, 10);
-    arrow.lineTo(26, 18);
-    arrow.lineTo(14, 26);
-    arrow.closeSubpath();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawPath(arrow);
+    if (stop) {
+        painter.drawRect(QRectF(12, 12, 12, 12));
+    } else {
+        QPainterPath arrow;
+        arrow.moveTo(14, 10);
+        arrow.lineTo(26, 18);
+        arrow.lineTo(14, 26);
+        arrow.closeSubpath();
+        painter.drawPath(arrow);
+    }
     return QIcon(pixmap);
 }
 
@@ -82,7 +87,6 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_listView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView1->setItemsExpandable(false);
-    m_listView1->setMinimumHeight(250);
     BuildCatalogue();
     QHeaderView* header = m_listView1->header();
     header->setStretchLastSection(false);
@@ -133,7 +137,7 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_button1 = new QPushButton(this);
     m_button1->setObjectName("Button1");
     m_button1->setFixedSize(177, 46);
-    m_button1->setIcon(StartIcon());
+    m_button1->setIcon(RunIcon(false));
     m_button1->setIconSize(QSize(36, 36));
     m_closeButton = new QPushButton("Close", this);
     m_closeButton->setObjectName("Button2");
@@ -179,6 +183,10 @@ void TOutputForm::BuildCatalogue() {
     }
     m_listView1->setMinimumWidth(total + m_listView1->verticalScrollBar()->sizeHint().width() +
                                  2 * m_listView1->frameWidth());
+    // Every format in sight: the list is short and fixed.
+    m_listView1->setMinimumHeight(std::max(250, header->sizeHint().height() +
+                                                    m_listView1->sizeHintForRow(0) * m_listView1->topLevelItemCount() +
+                                                    2 * m_listView1->frameWidth()));
 }
 
 TOutputForm::~TOutputForm() = default;
@@ -208,7 +216,8 @@ void TOutputForm::SetupOutputFolder() {
     const std::string stored = base::IniFile(ConfigIni()).ReadString("Config", "ImageDir", "0");
     std::error_code error;
     if (!std::filesystem::is_directory(stored, error))
-        base::ProjectDir().SetOutputFolder(base::SpecialFolderPath(base::SpecialFolder::Personal) + "/Kelvane/Photerra");
+        base::ProjectDir().SetOutputFolder(base::SpecialFolderPath(base::SpecialFolder::Personal) +
+                                           "/Kelvane/Photerra");
     m_edit1->setText(QString::fromStdString(base::ProjectDir().OutputFolder()));
 }
 
@@ -301,7 +310,7 @@ void TOutputForm::Button1Click() {
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         base::CurrentPrompter().Message(this, "Note", "The output folder does not exist", QMessageBox::Warning,
-                                       QMessageBox::Ok);
+                                        QMessageBox::Ok);
         return;
     }
     try {
@@ -314,6 +323,7 @@ void TOutputForm::Button1Click() {
         // second run can start inside this one.
         m_runFlag = false;
         m_button1->setText("Process Now !");
+        m_button1->setIcon(RunIcon(false));
         m_button1->setEnabled(false);
         return;
     }
@@ -324,6 +334,7 @@ void TOutputForm::SetRunning(bool running) {
     m_running = running;
     m_runFlag = running;
     m_button1->setText(running ? "Cancel" : "Process Now !");
+    m_button1->setIcon(RunIcon(running));
     m_button1->setEnabled(true);
     // While files are being written, nothing that changes the run's inputs or its log.
     for (QWidget* control : std::initializer_list<QWidget*>{m_closeButton, m_button5, m_edit1, m_speedButton13,

@@ -76,7 +76,8 @@ private slots:
         ini.WriteString("Config", "Format", "7");
         output::TOutputForm form;
         QCOMPARE(form.SelectedRow(), 7);
-        QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(), QString::fromStdString(base::ProjectDir().OutputFolder()));
+        QCOMPARE(form.findChild<QLineEdit*>("Edit1")->text(),
+                 QString::fromStdString(base::ProjectDir().OutputFolder()));
         QCOMPARE(base::ProjectDir().OutputFolder(), m_env->Folder().string() + "/held/");
     }
 
@@ -148,6 +149,15 @@ private slots:
         QVERIFY(again.FormatSettings() == saved);
     }
 
+    void everyFormatRowIsInSight() {
+        output::TOutputForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* list = form.findChild<QTreeWidget*>("ListView1");
+        const QTreeWidgetItem* last = list->topLevelItem(list->topLevelItemCount() - 1);
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(last)));
+    }
+
     void damagedFormatFileIsReportedAndDefaultsHold() {
         std::ofstream(m_env->ConfigFolder() + "Format.dat") << "not ours";
         output::TOutputForm form;
@@ -180,8 +190,12 @@ private slots:
         // The colour depth is one pair for every page: 256 chosen on GIF shows on PNG.
         list->setCurrentItem(list->topLevelItem(4));
         ModalAnswer<output::TFormatSettingsDialog> gif([](output::TFormatSettingsDialog& dialog) {
-            QCOMPARE(dialog.findChild<QComboBox*>("ColoursBox")->count(), 8);
-            dialog.findChild<QComboBox*>("ColoursBox")->setCurrentText("256");
+            auto* colours = dialog.findChild<QComboBox*>("ColoursBox");
+            QCOMPARE(colours->count(), 8);
+            // The default true-colour record writes a 256-colour GIF, and says so.
+            QCOMPARE(colours->currentText(), QString("256"));
+            colours->setCurrentText("B/W");
+            colours->setCurrentText("256");
             dialog.accept();
         });
         settings->click();

@@ -7,10 +7,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "base/ini_file.h"
 #include "app/run_options.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/ini_file.h"
 #include "modal_answer.h"
 #include "output/batch_engine.h"
 #include "output/codecs/codec_registry.h"
@@ -167,9 +167,16 @@ private slots:
         form.show();
         auto* start = form.findChild<QPushButton*>("Button1");
         QString stopping;
+        // The button's disc: green while it starts a run, red while it stops one.
+        const auto stopIcon = [start] {
+            const QColor disc = start->icon().pixmap(36, 36).toImage().pixelColor(6, 18);
+            return disc.red() > disc.green();
+        };
+        QVERIFY(!stopIcon());
         // The first event pump of the run comes right after the first row is added.
         QTimer::singleShot(0, &form, [&] {
             QCOMPARE(start->text(), QString("Cancel"));
+            QVERIFY(stopIcon());
             start->click();
             stopping = start->text() + (start->isEnabled() ? "+" : "-");
             form.reject();  // the window stays while its run goes on
@@ -183,6 +190,7 @@ private slots:
         QCOMPARE(m_env->prompter.messages.size(), 1);
         QCOMPARE(m_env->prompter.messages[0].text, QString("Done"));
         QCOMPARE(start->text(), QString("Process Now !"));
+        QVERIFY(!stopIcon());
         QVERIFY(start->isEnabled());
         QVERIFY(!form.Running());
     }
