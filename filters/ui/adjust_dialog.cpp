@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +71,10 @@ AdjustDialog::AdjustDialog(QWidget* parent, const QString& title, const QString&
     panes->addWidget(m_imageView1, 1, 0);
     panes->addWidget(m_imageView2, 1, 1);
     panes->setRowStretch(1, 1);
-    m_rowsLayout = new QVBoxLayout;
+    // One grid for the rows, so sliders of captions of different widths start, and have their
+    // zero points, at the same place.
+    m_rowsLayout = new QGridLayout;
+    m_rowsLayout->setColumnStretch(1, 1);
     m_extraRow = new QHBoxLayout;
     auto* groupLayout = new QVBoxLayout(m_group);
     groupLayout->addLayout(panes, 1);
@@ -116,11 +120,9 @@ void AdjustDialog::AddRow(const SliderRowSpec& shape) {
     edit->installEventFilter(this);
     m_rows.push_back({shape, slider, edit});
 
-    auto* line = new QHBoxLayout;
-    line->addWidget(caption);
-    line->addWidget(slider, 1);
-    line->addWidget(edit);
-    m_rowsLayout->addLayout(line);
+    m_rowsLayout->addWidget(caption, row, 0);
+    m_rowsLayout->addWidget(slider, row, 1);
+    m_rowsLayout->addWidget(edit, row, 2);
 
     connect(slider, &QSlider::valueChanged, this, [this, row] { TrackBarChange(row); });
     connect(edit, &QLineEdit::textChanged, this, [this] { Edit1Change(); });

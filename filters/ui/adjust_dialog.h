@@ -8,6 +8,7 @@
 #include "imageops/image_buffer.h"
 
 class QBoxLayout;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -109,7 +110,7 @@ private:
     preview::ImageViewWidget* m_imageView1;
     preview::ImageViewWidget* m_imageView2;
     QGroupBox* m_group;
-    QBoxLayout* m_rowsLayout;
+    QGridLayout* m_rowsLayout;
     QBoxLayout* m_extraRow;
     std::vector<Row> m_rows;
 };

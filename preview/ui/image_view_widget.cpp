@@ -114,8 +114,11 @@ void ImageViewWidget::ApplyZoom(double percent) {
 void ImageViewWidget::UpdateScrollBars() {
     const QSize area = viewport()->size();
     const double scale = m_zoom / 100.0;
-    const int zoomedWidth = m_display.isNull() ? 0 : static_cast<int>(std::ceil(m_display.width() * scale));
-    const int zoomedHeight = m_display.isNull() ? 0 : static_cast<int>(std::ceil(m_display.height() * scale));
+    // A fitted scale times the side can land a hair above the viewport's width; rounding that
+    // up would give a one-pixel scroll range whose bar takes room and cuts the picture's edge.
+    constexpr double kSlack = 1e-6;
+    const int zoomedWidth = m_display.isNull() ? 0 : static_cast<int>(std::ceil(m_display.width() * scale - kSlack));
+    const int zoomedHeight = m_display.isNull() ? 0 : static_cast<int>(std::ceil(m_display.height() * scale - kSlack));
     horizontalScrollBar()->setRange(0, std::max(0, zoomedWidth - area.width()));
     horizontalScrollBar()->setPageStep(area.width());
     verticalScrollBar()->setRange(0, std::max(0, zoomedHeight - area.height()));

@@ -101,6 +101,13 @@ private slots:
                 QCOMPARE(dialog->Edit(row)->text(), QString(c.rows[i].text));
             }
             for (QPushButton* button : dialog->findChildren<QPushButton*>()) QVERIFY(!button->autoDefault());
+            // The sliders line up whatever their captions' widths, so their zero points do.
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            for (int row = 1; row < static_cast<int>(c.rows.size()); ++row)
+                QCOMPARE(dialog->TrackBar(row)->geometry(),
+                         dialog->TrackBar(0)->geometry().translated(
+                             0, dialog->TrackBar(row)->y() - dialog->TrackBar(0)->y()));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "preview/ui/image_view_widget.h"
 
+#include <QScrollBar>
 #include <QtTest>
 #include <cmath>
 #include <fstream>
@@ -125,6 +126,21 @@ private slots:
         view.SetImage(Solid(1, 1, TRGB{0, 0, 255}));  // a single pixel is enlarged to fit
         QCOMPARE(view.Zoom(), 13400.0);
         QCOMPARE(view.grab().toImage().pixelColor(93, 67), QColor(Qt::red));
+    }
+
+    // A fitted picture needs no scroll bar, even where the fitted scale times the side lands
+    // a hair above the widget's size.
+    void fitLeavesNoScrollRange() {
+        const std::pair<QSize, QSize> cases[] = {{{102, 200}, {1200, 800}}, {{109, 200}, {800, 600}},
+                                                 {{300, 105}, {6000, 6000}}};
+        for (const auto& [widget, picture] : cases) {
+            preview::ImageViewWidget view;
+            view.resize(widget);
+            view.show();
+            view.SetImage(Solid(picture.width(), picture.height(), TRGB{0, 255, 0}));
+            QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+        }
     }
 
     void zoomAndWheelKeepThePointUnderThePointer() {
