@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "app/version.h"
@@ -14,13 +15,18 @@ LinkWays SystemLinkWays() {
         [](const QString& program, const QStringList& arguments) {
             return QProcess::startDetached(program, arguments);
         },
+        [](const QString& program) { return QStandardPaths::findExecutable(program); },
     };
 }
 
 bool OpenLink(const QString& link, const LinkWays& ways) {
     if (ways.openWithDesktop && ways.openWithDesktop(link)) return true;
     if (!ways.startProgram) return false;
-    return ways.startProgram("xdg-open", {link}) || ways.startProgram("x-www-browser", {link});
+    for (const QString& name : {QStringLiteral("xdg-open"), QStringLiteral("x-www-browser")}) {
+        const QString program = ways.findProgram ? ways.findProgram(name) : name;
+        if (!program.isEmpty() && ways.startProgram(program, {link})) return true;
+    }
+    return false;
 }
 
 QString SupportMailLink() {

@@ -1,16 +1,15 @@
 #include "app/ui/help_menu.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include "app/link_opener.h"
 #include "app/ui/about_form.h"
 #include "app/version.h"
+#include "base/ui/no_program.h"
 
 namespace app {
 namespace {
@@ -28,15 +27,19 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) w1Click();
+        if (event->button() == Qt::LeftButton) w1Click(window());
     }
 };
 
 }  // namespace
 
-void SubmitQuestionorBug1Click() { QDesktopServices::openUrl(QUrl(SupportMailLink())); }
+void OpenLinkOrSay(QWidget* owner, const QString& link, const LinkWays& ways) {
+    if (!OpenLink(link, ways)) base::SayNoProgramFor(owner, link);
+}
 
-void w1Click() { OpenLink(kWebAddress); }
+void SubmitQuestionorBug1Click(QWidget* owner) { OpenLinkOrSay(owner, SupportMailLink()); }
+
+void w1Click(QWidget* owner) { OpenLinkOrSay(owner, kWebAddress); }
 
 void A1Click(QWidget* owner) {
     TAboutForm about(false, owner);
@@ -53,8 +56,8 @@ void BuildHelpMenu(QMainWindow& window, QMenu& help) {
     help.addSeparator();
     QAction* about = help.addAction("About...");
     about->setObjectName("A1");
-    QObject::connect(submit, &QAction::triggered, &window, [] { SubmitQuestionorBug1Click(); });
-    QObject::connect(web, &QAction::triggered, &window, [] { w1Click(); });
+    QObject::connect(submit, &QAction::triggered, &window, [&window] { SubmitQuestionorBug1Click(&window); });
+    QObject::connect(web, &QAction::triggered, &window, [&window] { w1Click(&window); });
     QObject::connect(about, &QAction::triggered, &window, [&window] { A1Click(&window); });
     window.menuBar()->setCornerWidget(new LogoLabel(window.menuBar()), Qt::TopRightCorner);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/link_opener.h"
+
 class QMainWindow;
 class QMenu;
 class QWidget;
@@ -10,9 +12,12 @@ namespace app {
 // clickable logo, which opens the web site too, in the menu bar's corner.
 void BuildHelpMenu(QMainWindow& window, QMenu& help);
 
+// Opens a link, or says in a message box that no program is set up to open it.
+void OpenLinkOrSay(QWidget* owner, const QString& link, const LinkWays& ways = SystemLinkWays());
+
 // Handlers of the entries.
-void SubmitQuestionorBug1Click();
-void w1Click();
+void SubmitQuestionorBug1Click(QWidget* owner);
+void w1Click(QWidget* owner);
 void A1Click(QWidget* owner);
 
 }  // namespace app

@@ -4,15 +4,29 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace base {
 namespace {
+
+// A message box sizes itself to its text; the title bar is the window manager's and does not
+// count, so a short text under a long title would cut the title. A spacer across the box's
+// grid keeps it as wide as the title plus room for the title-bar buttons.
+void WidenForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 class MessageBoxPrompter final : public Prompter {
 public:
     QMessageBox::StandardButton Message(QWidget* parent, const QString& title, const QString& text,
                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override {
         QMessageBox box(icon, title, text, buttons, parent);
+        WidenForTitle(box);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 

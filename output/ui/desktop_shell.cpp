@@ -1,10 +1,13 @@
 #include "output/ui/desktop_shell.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
+
+#include "base/ui/no_program.h"
 
 namespace output {
 namespace {
@@ -23,9 +26,14 @@ bool ShowItemsOverDBus(const QUrl& file) {
 
 }  // namespace
 
-void QtDesktopShell::OpenFile(const std::filesystem::path& file) { QDesktopServices::openUrl(LocalUrl(file)); }
+void QtDesktopShell::Open(const std::filesystem::path& path) {
+    if (!m_open(LocalUrl(path)))
+        base::SayNoProgramFor(QApplication::activeWindow(), QString::fromStdString(path.string()));
+}
 
-void QtDesktopShell::OpenFolder(const std::filesystem::path& folder) { QDesktopServices::openUrl(LocalUrl(folder)); }
+void QtDesktopShell::OpenFile(const std::filesystem::path& file) { Open(file); }
+
+void QtDesktopShell::OpenFolder(const std::filesystem::path& folder) { Open(folder); }
 
 void QtDesktopShell::ShowInFileManager(const std::filesystem::path& file) {
     if (!ShowItemsOverDBus(LocalUrl(file))) OpenFolder(file.parent_path());

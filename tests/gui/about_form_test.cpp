@@ -6,6 +6,10 @@
 #include <QtTest>
 
 #include "app/link_opener.h"
+#include "app/ui/help_menu.h"
+#include "dialog_test_support.h"
+#include "output/ui/desktop_shell.h"
+#include "scripted_prompter.h"
 
 class AboutFormTest : public QObject {
     Q_OBJECT
@@ -66,7 +70,8 @@ private slots:
                            [&](const QString& program, const QStringList& arguments) {
                                tried << program + " " + arguments.join('|');
                                return program == "x-www-browser";
-                           }};
+                           },
+                           {}};
         QVERIFY(app::OpenLink("https://a.example.org/?q=1;rm", ways));
         QCOMPARE(tried, QStringList({"desktop https://a.example.org/?q=1;rm", "xdg-open https://a.example.org/?q=1;rm",
                                      "x-www-browser https://a.example.org/?q=1;rm"}));
@@ -75,6 +80,51 @@ private slots:
         QVERIFY(app::OpenLink("x", ways));
         QVERIFY(tried.isEmpty());
         QCOMPARE(app::SupportMailLink(), QString("mailto:support@photerra.example.org?subject=Kelvane%20Photerra"));
+    }
+
+    // A program that is not installed is never started; when nothing opens a link, a file or
+    // a folder, a message box says so.
+    void nothingToOpenWithIsSaid() {
+        ScriptedPrompter prompter;
+        base::SetPrompter(&prompter);
+        QStringList started;
+        const app::LinkWays ways{[](const QString&) { return false; },
+                                 [&](const QString& program, const QStringList&) {
+                                     started << program;
+                                     return false;
+                                 },
+                                 [](const QString& program) {
+                                     return program == "x-www-browser" ? QString("/usr/bin/x-www-browser") : QString();
+                                 }};
+        app::OpenLinkOrSay(nullptr, "https://a.example.org", ways);
+        QCOMPARE(started, QStringList{"/usr/bin/x-www-browser"});
+
+        output::QtDesktopShell shell([](const QUrl&) { return false; });
+        shell.OpenFile("/out/a.png");
+        shell.OpenFolder("/out");
+        output::QtDesktopShell working([](const QUrl&) { return true; });
+        working.OpenFile("/out/a.png");
+        base::SetPrompter(nullptr);
+
+        QCOMPARE(prompter.messages.size(), 3);
+        const QString said[] = {"https://a.example.org", "/out/a.png", "/out"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(prompter.messages[i].text, QStringLiteral("No program is set up to open %1.").arg(said[i]));
+            QCOMPARE(prompter.messages[i].icon, QMessageBox::Warning);
+        }
+    }
+
+    // A message box is at least as wide as its title.
+    void messageBoxIsAsWideAsItsTitle() {
+        const QString title = "A title far longer than the text below it, as an error's can be";
+        int width = 0, titleWidth = 0;
+        WhenModal([&](QDialog& box) {
+            width = box.width();
+            titleWidth = box.fontMetrics().horizontalAdvance(title);
+            box.accept();
+        });
+        base::CurrentPrompter().Message(nullptr, title, "Short.", QMessageBox::Warning, QMessageBox::Ok);
+        QVERIFY2(width > titleWidth, qPrintable(QStringLiteral("%1 %2").arg(width).arg(titleWidth)));
     }
 };
 
