@@ -3,8 +3,10 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/ui/about_form.h"
@@ -133,8 +135,15 @@ void TForm1::FormCreate() {
     const imageops::TImageBuffer picture = preview::StartupPicture();
     m_previews->Before().SetImage(picture);
     m_previews->After().SetImage(picture);
+    // The loaded chain is in force from the start: the after view and the count show it.
+    RefreshAfterView();
     if (SplashEnabled()) {
+        // The window is not shown yet, so it has no place of its own: it takes the middle of
+        // the screen, and the splash the middle of the window.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
         TAboutForm splash(true, this);
+        splash.move(geometry().center() - splash.rect().center());
         splash.exec();  // closes itself after its fades
     }
 }

@@ -1,9 +1,10 @@
+#include <QLabel>
 #include <QListWidget>
 #include <QtTest>
 #include <filesystem>
 
-#include "base/ini_file.h"
 #include "app/ui/main_window.h"
+#include "base/ini_file.h"
 #include "filters/preset_files.h"
 #include "filters/watermark_settings.h"
 #include "imageops/effect_params.h"
@@ -46,6 +47,13 @@ private slots:
             QVERIFY(form.Watermark().textEnabled);
             auto* after = form.findChild<preview::ImageViewWidget*>("ImageView2");
             QCOMPARE(after->View().Proc().EffectParams.waveAmplitude, 7);
+            // The loaded chain shows from the start: in the count and in the after view.
+            QCOMPARE(form.findChild<QLabel*>("Label3")->text(), QString("1 Filter Selected"));
+            const imageops::TRGB start = form.findChild<preview::ImageViewWidget*>("ImageView1")->Image().RgbLine(0)[0];
+            const imageops::TRGB shown = after->Image().RgbLine(0)[0];
+            QVERIFY(shown ==
+                    (imageops::TRGB{static_cast<std::uint8_t>(255 - start.b), static_cast<std::uint8_t>(255 - start.g),
+                                    static_cast<std::uint8_t>(255 - start.r)}));
 
             imageops::TImageView view;
             view.Bitmap().Allocate(2, 1, imageops::TPixelFormat::pf24RGB);
