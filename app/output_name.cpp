@@ -33,8 +33,10 @@ std::string PaddedNumber(std::int64_t number, int widthIndex) {
     return text;
 }
 
-std::string RenameExample(const std::string& renameText, int widthIndex, const std::string& startText) {
-    return RenameSeriesName(renameText, widthIndex, base::StrToInt(startText));
+std::string RenameExample(const std::string& renameText, int widthIndex, const std::string& startText,
+                          std::string_view extension) {
+    const std::string name = RenameSeriesName(renameText, widthIndex, base::StrToInt(startText));
+    return extension.empty() ? name : WithExtension(name, extension);
 }
 
 std::string OutputName(const RunOptions& options, const std::filesystem::path& source, std::string_view extension,

@@ -26,9 +26,11 @@ private:
 // brought into that range); a longer number is not cut, and a minus sign stays in front.
 std::string PaddedNumber(std::int64_t number, int widthIndex);
 
-// The Options dialog's example name: rename text + the start text as a padded number + ".jpg"
-// ("007" reads as 7). Throws ConvertError when the start text is not a whole number.
-std::string RenameExample(const std::string& renameText, int widthIndex, const std::string& startText);
+// The Options dialog's example name: rename text + the start text as a padded number ("007"
+// reads as 7) + "." + the extension the selected format writes ("jpg" when it keeps each
+// source's own). Throws ConvertError when the start text is not a whole number.
+std::string RenameExample(const std::string& renameText, int widthIndex, const std::string& startText,
+                          std::string_view extension = "jpg");
 
 // The output file name, without folder, for one source file of a run. With the rename series
 // it is rename text + padded running number + ".jpg", otherwise the source's own file name.

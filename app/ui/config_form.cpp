@@ -187,6 +187,7 @@ void TConfigForm::FormShow() {
         base::ShowException(this, QString::fromStdString(error.what()));
     }
     EnableRenamePanel();
+    Edit1Change();  // the selected format may have changed since the last showing
 }
 
 void TConfigForm::keyPressEvent(QKeyEvent* event) { FormKeyPress(event); }
@@ -210,7 +211,8 @@ void TConfigForm::Edit1Change() {
     // While the start field is being retyped (empty) there is no example to show.
     try {
         m_label5->setText(QString::fromStdString(
-            RenameExample(m_edit1->text().toStdString(), m_comboBox1->currentIndex(), m_edit2->text().toStdString())));
+            RenameExample(m_edit1->text().toStdString(), m_comboBox1->currentIndex(), m_edit2->text().toStdString(),
+                          m_exampleExtension ? m_exampleExtension() : std::string())));
     } catch (const base::ConvertError&) {
         m_label5->clear();
     }

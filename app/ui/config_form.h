@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +28,8 @@ public:
     // Reads the six keys of Config.ini into the program-wide options and the controls.
     // Throws ConvertError for a key that is not a whole number.
     void Load();
+    // Where the example name takes its extension from: the output window's selected format.
+    void SetExampleExtension(std::function<std::string()> extension) { m_exampleExtension = std::move(extension); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +61,7 @@ private:
     QLineEdit* m_edit2;
     QWidget* m_upDown1;
     QLabel* m_label5;
+    std::function<std::string()> m_exampleExtension;
     QCheckBox* m_checkBox1;
     QPushButton* m_button1;
     QPushButton* m_button2;

@@ -8,6 +8,7 @@
 #include "filters/ui/save_filter_form.h"
 #include "imageops/image_buffer.h"
 #include "output/batch_engine.h"
+#include "output/format_catalogue.h"
 #include "output/ui/output_form.h"
 #include "preview/ui/view_form.h"
 
@@ -41,7 +42,9 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     w.MarkForm = m_owned->markForm.get();
     m_owned->viewForm = std::make_unique<preview::TViewForm>(w.Form1);
     w.ViewForm = m_owned->viewForm.get();
-    m_owned->configForm = std::make_unique<TConfigForm>(w.Form1);
+    // Owned by the output window, which opens it: a dialog stacks its owner right under it, so
+    // an Options dialog of the main window would put that over the output window.
+    m_owned->configForm = std::make_unique<TConfigForm>(w.OutputForm);
     w.ConfigForm = m_owned->configForm.get();
     m_owned->loadFilterForm = std::make_unique<filters::TLoadFilterForm>(w.Form1->Presets(), w.Form1);
     w.LoadFilterForm = m_owned->loadFilterForm.get();
@@ -57,6 +60,8 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
         output->exec();
     });
     w.OutputForm->SetOptionsOpener([options = w.ConfigForm] { options->exec(); });
+    w.ConfigForm->SetExampleExtension(
+        [output = w.OutputForm] { return output::WrittenExtension(output->SelectedRow()); });
     w.OutputForm->SetJobSource([form = w.Form1](output::BatchJob& job) {
         job.sources = form->ImageEntries();
         job.chain = form->ChainSnapshot();

@@ -28,6 +28,8 @@ TEST(OutputName, RenameExample) {
     EXPECT_EQ(app::RenameExample("Trip", 2, "12345"), "Trip12345.jpg") << "a longer number is not cut";
     EXPECT_EQ(app::RenameExample("T", 4, "-5"), "T-00005.jpg");
     EXPECT_THROW(app::RenameExample("Trip", 2, "x7"), base::ConvertError);
+    EXPECT_EQ(app::RenameExample("a.b", 1, "3", "png"), "a.b03.png");  // the selected format's extension
+    EXPECT_EQ(app::RenameExample("Trip", 0, "1", ""), "Trip1.jpg");
 }
 
 TEST(OutputName, NamesForSourcesAndRows) {

@@ -1,13 +1,16 @@
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
-#include "base/project_dir.h"
 #include "app/ui/about_form.h"
+#include "app/ui/config_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/project_dir.h"
 #include "base/ui/prompt.h"
 #include "filters/ui/mark_form.h"
 #include "output/ui/output_form.h"
@@ -36,6 +39,7 @@ public:
 
     int splashes = 0;
     bool ownerWasVisible = false;
+    bool centredOnOwner = false;
 
 private:
     void Look() {
@@ -44,6 +48,7 @@ private:
         ++splashes;
         QVERIFY(splash->Splash());
         ownerWasVisible = splash->parentWidget()->isVisible();
+        centredOnOwner = splash->geometry().center() == splash->parentWidget()->geometry().center();
         splash->accept();  // no need to sit through its fades
     }
     QByteArray m_saved;
@@ -76,6 +81,13 @@ private slots:
             QVERIFY(w.OutputForm->parent() == nullptr);
             QVERIFY(w.MarkForm->parent() == nullptr);
             QCOMPARE(w.ViewForm->parent(), w.Form1);
+            QCOMPARE(w.ConfigForm->parent(), w.OutputForm);  // above the window that opens it
+            // The rename example ends in the extension of the format selected there.
+            w.OutputForm->findChild<QTreeWidget*>("ListView1")
+                ->setCurrentItem(w.OutputForm->findChild<QTreeWidget*>("ListView1")->topLevelItem(3));
+            w.ConfigForm->show();
+            QVERIFY(w.ConfigForm->findChild<QLabel*>("Label5")->text().endsWith(".png"));
+            w.ConfigForm->hide();
             w.Form1->show();
             QVERIFY(w.Form1->close());
         }
@@ -91,6 +103,7 @@ private slots:
         app::TForm1 form;
         QCOMPARE(watch.splashes, 1);
         QVERIFY(!watch.ownerWasVisible);
+        QVERIFY(watch.centredOnOwner);
     }
 
     void missingDefaultPresetIsReportedAndTheWindowStillOpens() {
