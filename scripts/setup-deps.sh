@@ -23,6 +23,8 @@ test=(
   libgtest-dev
   # independent readers the codec tests check our files with
   imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
+  # the README's multi-machine recipe
+  parallel rsync
 )
 
 fuzz=(
