@@ -13,6 +13,8 @@ build=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
+  # libwmf's pkg-config file links expat, which libwmf-dev does not bring
+  libexpat1-dev
   # the watermark's fallback face and the About box's
   fonts-dejavu-core
   # the fonts libwmf draws WMF text with
