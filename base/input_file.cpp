@@ -33,15 +33,19 @@ std::string SizeText(std::uint64_t bytes) {
 template <class Buffer>
 std::optional<InputFailure> ReadInto(const std::filesystem::path& path, Buffer& contents, std::uint64_t limit) {
     contents.clear();
-    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer, possibly for
-    // ever; the descriptor of a regular file ignores the flag once it is open.
+    // A device is not even opened: opening some has effects of its own (a tape rewinds, a
+    // watchdog starts).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return SystemFailure(errno);
+    if (std::optional<InputFailure> kind = KindFailure(info)) return kind;
+    // O_NONBLOCK: should the file have become a pipe meanwhile, opening it for reading would
+    // otherwise wait for a writer, possibly for ever; a regular file ignores the flag.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return SystemFailure(errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
     if (::fstat(fd, &info) != 0) return SystemFailure(errno);
     if (std::optional<InputFailure> kind = KindFailure(info)) return kind;
     const auto size = static_cast<std::uint64_t>(info.st_size);

@@ -23,10 +23,10 @@ struct InputFailure {
 };
 
 // Reads a whole input file, which must be a regular file (a link to one is followed). Nothing
-// ever waits or reads without end: the file is opened without blocking, so a pipe with no
-// writer does not hold the program, and a pipe, a device (/dev/zero never ends) or a socket is
-// refused before anything is read, as are a folder and a file larger than `limit` bytes.
-// Returns nullopt when `contents` holds the whole file.
+// ever waits or reads without end: a pipe (which may never be written), a device (/dev/zero
+// never ends) or a socket is refused before it is opened, as are a folder and a file larger
+// than `limit` bytes; the file is opened without blocking, in case it was swapped for a pipe
+// meanwhile. Returns nullopt when `contents` holds the whole file.
 std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std::string& contents,
                                           std::uint64_t limit);
 std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std::vector<std::uint8_t>& contents,

@@ -1,8 +1,12 @@
 #include "base/input_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "test_support.h"
@@ -25,6 +29,13 @@ TEST(InputFile, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
     fs::create_symlink("/dev/zero", dir / "zero");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         fs::path path;
         std::uint64_t limit;
@@ -40,6 +51,7 @@ TEST(InputFile, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
                           {dir / "folder", 100, EISDIR, "it is a folder"},
                           {dir / "pipe", 100, 0, "it is a pipe, not a file"},
                           {dir / "zero", base::kNoSizeLimit, 0, "it is a device, not a file"},
+                          {dir / "socket", base::kNoSizeLimit, 0, "it is a socket, not a file"},
                           {"/dev/null", base::kNoSizeLimit, 0, "it is a device, not a file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -61,6 +73,7 @@ TEST(InputFile, ReadsRegularFilesAndRefusesEverythingElseAtOnce) {
     EXPECT_FALSE(base::ReadInputFile(dir / "large", bytes, base::kNoSizeLimit));
     EXPECT_EQ(bytes.size(), 5000u);
     EXPECT_EQ(base::CapitalisedReason({0, "it is a pipe, not a file"}), "It is a pipe, not a file");
+    ::close(listener);
 }
 
 }  // namespace
