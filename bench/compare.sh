@@ -54,28 +54,8 @@ inputs=("$corpus"/img*.jpg)
 # bundled default one; Format.dat is absent, so the default format record applies (JPEG
 # quality 80, PNG deflate level 5 without filters, GIF from true colour: 256 colours).
 config="$work/config"
-mkdir -p "$config/Filters"
-write_preset() {  # name, ticked captions...
-  local name=$1; shift
-  cp data/Filters/Default.filter "$config/Filters/$name.filter"
-  {
-    echo "[Config]"
-    echo "FilterCount=$#"
-    local i=0
-    for caption in "$@"; do echo "FilterName$i=$caption"; echo "Filter$i=1"; i=$((i + 1)); done
-    echo "resizeWidth=800"; echo "resizeHeight=-1"; echo "resample=5"
-    echo "contrast=20"; echo "Gamma=12"; echo "Gamma1=1"; echo "Gamma2=1"; echo "Gamma3=1"
-    echo "Sharpen1=10"; echo "Sharpen2=1"; echo "blur=30"; echo "rotate=30"
-    echo "[Position]"; echo "Position=8"; echo "Single=1"; echo "X=15"; echo "Y=15"
-    echo "[Text]"; echo "Enabled=1"; echo "Text=Photerra"; echo "FontName=-1"; echo "FontSize=12"
-    echo "FontColor=16777215"; echo "Opacity=80"
-  } >"$config/Filters/$name.Config"
-}
-write_preset Resize 'Resize*'
-write_preset Blur 'Blur*'
-write_preset Rotate 'Rotate*'
-write_preset Copy
-write_preset Chain 'Resize*' 'Contrast*' 'Gamma*' 'Sharpen*' 'Watermark*'
+source bench/job_presets.sh
+write_job_presets "$config"
 
 out="$work/out"
 photerra() {  # preset, output format code
