@@ -8,6 +8,7 @@
 #include "base/text_convert.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
+#include "output/codecs/codec_registry.h"
 
 namespace cli {
 namespace {
@@ -83,7 +84,7 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, b
     std::vector<std::string> entries;
     for (const std::string& input : inputs) {
         if (IsFolder(input)) {
-            imagelist::ScanFolder(input, includeSubfolders, entries, outputFolder);
+            imagelist::ScanFolder(input, includeSubfolders, output::codecs::FolderScanTakes, entries, outputFolder);
         } else if (imagelist::LowerExtension(input) == ".mvsl") {
             for (std::string& line : imagelist::LoadListFile(input))
                 if (!line.empty()) entries.push_back(std::move(line));

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <optional>
 #include <set>
@@ -12,14 +11,6 @@
 
 namespace imagelist {
 namespace {
-
-constexpr std::array<std::string_view, 45> kFolderScanExtensions = {
-    ".jpg",  ".jpeg", ".jpe", ".jif", ".bmp",  ".dib", ".rle", ".gif", ".png", ".pcx", ".dcx",   ".tif",
-    ".tiff", ".fax",  ".g3n", ".g3f", ".xif",  ".ico", ".cur", ".wmf", ".emf", ".tga", ".targa", ".vda",
-    ".icb",  ".vst",  ".pix", ".pxm", ".wbmp", ".jp2", ".j2k", ".jpc", ".j2c", ".psd", ".crw",   ".cr2",
-    ".nef",  ".raw",  ".pef", ".raf", ".x3f",  ".bay", ".orf", ".srf", ".mrw"};
-
-constexpr std::array<std::string_view, 5> kDropExtensions = {".jpg", ".bmp", ".png", ".psd", ".gif"};
 
 using FolderId = std::pair<dev_t, ino_t>;
 
@@ -31,6 +22,7 @@ std::optional<FolderId> IdOf(const std::filesystem::path& folder) {
 
 struct ScanState {
     bool includeSubfolders;
+    const ExtensionFilter& takes;
     std::set<FolderId> visited;  // a folder reached twice (bind mounts) is scanned once
 };
 
@@ -47,7 +39,7 @@ void Scan(const std::filesystem::path& folder, ScanState& state, std::vector<std
             // are entered.
             if (name.find('.') == std::string::npos && state.includeSubfolders && !it->is_symlink(typeError))
                 Scan(folder / name, state, entries);
-        } else if (FolderScanAccepts(LowerExtension(name))) {
+        } else if (state.takes(LowerExtension(name))) {
             entries.push_back((folder / name).string());
         }
     }
@@ -65,18 +57,9 @@ std::string LowerExtension(const std::filesystem::path& path) {
     return extension;
 }
 
-bool FolderScanAccepts(std::string_view lowerExtension) {
-    return std::find(kFolderScanExtensions.begin(), kFolderScanExtensions.end(), lowerExtension) !=
-           kFolderScanExtensions.end();
-}
-
-bool DropAccepts(std::string_view lowerExtension) {
-    return std::find(kDropExtensions.begin(), kDropExtensions.end(), lowerExtension) != kDropExtensions.end();
-}
-
-void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, std::vector<std::string>& entries,
-                const std::filesystem::path& skipped) {
-    ScanState state{includeSubfolders, {}};
+void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, const ExtensionFilter& takes,
+                std::vector<std::string>& entries, const std::filesystem::path& skipped) {
+    ScanState state{includeSubfolders, takes, {}};
     // The skipped folder counts as scanned already, unless it is the folder itself (converting
     // a folder in place).
     const std::optional<FolderId> skip = IdOf(skipped);

@@ -9,6 +9,7 @@
 namespace imagelist {
 
 PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
+                             const ExtensionFilter& scanned,
                              const std::function<bool(const std::filesystem::path&)>& readable) {
     PathEntries result;
     for (const std::string& given : paths) {
@@ -16,7 +17,7 @@ PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool include
         const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
         const std::filesystem::file_status status = std::filesystem::status(path, error);
         if (std::filesystem::is_directory(status)) {
-            ScanFolder(path, includeSubfolders, result.entries);
+            ScanFolder(path, includeSubfolders, scanned, result.entries);
         } else if (!std::filesystem::exists(status)) {
             result.refused.push_back(given + ": no such file or folder");
         } else if (LowerExtension(path) == ".mvsl") {

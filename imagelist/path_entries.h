@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "imagelist/folder_scan.h"
+
 namespace imagelist {
 
 // What a list of paths (the window's command line) makes of the image list, in their order:
-// a folder gives its images as Add Folder does, an image-list file (.mvsl) its lines, a file
-// that readable accepts itself. Entries are absolute paths. A path that does not exist, a
+// a folder gives the files scanned takes, as Add Folder does, an image-list file (.mvsl) its
+// lines, a file that readable accepts itself. Entries are absolute paths. A path that does not exist, a
 // file readable refuses and a list file that cannot be read are refused, each with a line
 // saying why.
 struct PathEntries {
@@ -18,6 +20,7 @@ struct PathEntries {
 };
 
 PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
+                             const ExtensionFilter& scanned,
                              const std::function<bool(const std::filesystem::path&)>& readable);
 
 }  // namespace imagelist

@@ -40,15 +40,15 @@ void TImageIO::Abort(std::string reason) {
 void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     m_aborting = false;
     m_reason.clear();
-    const codecs::CodecEntry* codec = codecs::FindCodec(path);
-    if (!codec || !codec->reader) return Abort("Files " + ExtensionText(path) + " cannot be read");
+    const codecs::FormatEntry* format = codecs::FindFormat(path);
+    if (!format || !format->reader) return Abort("Files " + ExtensionText(path) + " cannot be read");
 
     Progress(0);
     const Bytes file = ReadWholeFile(path);
     if (file.empty()) return Abort("The file is empty");
     codecs::DecodedImage decoded;
     try {
-        decoded = codecs::Decode(codec->reader, file, OnProgress);
+        decoded = codecs::Decode(format->reader, file, OnProgress);
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)
@@ -67,8 +67,8 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
 void TImageIO::SaveToFile(const std::filesystem::path& path) {
     m_aborting = false;
     m_reason.clear();
-    const codecs::CodecEntry* codec = codecs::FindCodec(path);
-    if (!codec || !codec->writer) return Abort("Files " + ExtensionText(path) + " cannot be written");
+    const codecs::FormatEntry* format = codecs::FindFormat(path);
+    if (!format || !format->writer) return Abort("Files " + ExtensionText(path) + " cannot be written");
 
     Progress(0);
     std::optional<base::AtomicFile> file;
@@ -79,7 +79,7 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
     }
     Bytes bytes;
     try {
-        bytes = codec->writer(m_view.Bitmap(), Params, OnProgress);
+        bytes = format->writer(m_view.Bitmap(), Params, OnProgress);
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to write \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError

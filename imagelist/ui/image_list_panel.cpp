@@ -169,15 +169,16 @@ void ImageListPanel::AddFolder() {
     std::vector<std::string> paths;
     // Pictures converted before into an output folder inside the chosen one are no sources.
     const std::string output = base::ProjectDirExists() ? base::ProjectDir().OutputFolder() : std::string();
-    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), paths, output);
+    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::FolderScanTakes, paths, output);
     AddEntries(paths);
 }
 
 void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
-    const PathEntries found = EntriesFromPaths(paths, IncludeSubfoldersOption(), [](const std::filesystem::path& file) {
-        const output::codecs::CodecEntry* codec = output::codecs::FindCodec(file);
-        return codec && codec->reader;
-    });
+    const PathEntries found = EntriesFromPaths(
+        paths, IncludeSubfoldersOption(), output::codecs::FolderScanTakes, [](const std::filesystem::path& file) {
+            const output::codecs::FormatEntry* format = output::codecs::FindFormat(file);
+            return format && format->reader;
+        });
     if (!found.entries.empty()) AddEntries(found.entries);
     if (found.refused.empty()) return;
     // A file manager can hand over hundreds of files; the note names the first few.
@@ -195,7 +196,7 @@ void ImageListPanel::FilesDropped(const QStringList& paths) {
         const std::string file = path.toStdString();
         std::error_code error;
         // A folder is no image, whatever its name ends in.
-        if (DropAccepts(LowerExtension(file)) && !std::filesystem::is_directory(file, error)) {
+        if (output::codecs::DropTakes(LowerExtension(file)) && !std::filesystem::is_directory(file, error)) {
             m_images.Append(file);
         } else {
             base::CurrentPrompter().Message(window(), "Note", "The format is not supported.", QMessageBox::Question,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "output/codecs/bmp.h"
 #include "output/codecs/camera_raw.h"
@@ -24,6 +25,7 @@
 #include "output/codecs/tiff.h"
 #include "output/codecs/video_frame.h"
 #include "output/codecs/wbmp.h"
+#include "output/format_catalogue.h"
 
 namespace output::codecs {
 namespace {
@@ -165,55 +167,156 @@ Bytes HdPhotoWriter(const TImageBuffer& image, const TIOParams& p, const Progres
     return WriteHdPhoto(image, p.DPIX, p.DPIY, progress);
 }
 
-// In the order of the format list the program documents; one row per extension.
-constexpr CodecEntry kCodecs[] = {
-    {"tif", ReadTiff, TiffWriter},       {"tiff", ReadTiff, TiffWriter},
-    {"fax", ReadTiff, TiffWriter},       {"g3n", ReadTiff, TiffWriter},
-    {"g3f", ReadTiff, TiffWriter},       {"xif", ReadTiff, TiffWriter},
-    {"gif", ReadGif, GifWriter},         {"jpg", ReadJpeg, JpegWriter},
-    {"jpeg", ReadJpeg, JpegWriter},      {"jpe", ReadJpeg, JpegWriter},
-    {"jif", ReadJpeg, JpegWriter},       {"pcx", ReadPcx, PcxWriter},
-    {"bmp", ReadBmp, BmpWriter},         {"dib", ReadBmp, BmpWriter},
-    {"rle", ReadBmp, BmpWriter},         {"ico", ReadIco, IcoWriter},
-    {"cur", ReadCur, nullptr},           {"png", ReadPng, PngWriter},
-    {"wmf", ReadWmf, nullptr},           {"emf", ReadEmf, nullptr},
-    {"tga", ReadTga, TgaWriter},         {"targa", ReadTga, TgaWriter},
-    {"vda", ReadTga, TgaWriter},         {"icb", ReadTga, TgaWriter},
-    {"vst", ReadTga, TgaWriter},         {"pix", ReadTga, TgaWriter},
-    {"win", nullptr, TgaWriter},  // written as Targa, not among the extensions read
-    {"pxm", ReadNetpbm, NetpbmWriter},   {"ppm", ReadNetpbm, NetpbmWriter},
-    {"pgm", ReadNetpbm, NetpbmWriter},   {"pbm", ReadNetpbm, NetpbmWriter},
-    {"wbmp", ReadWbmp, WbmpWriter},      {"jp2", ReadJp2, Jp2Writer},
-    {"j2k", ReadJ2k, J2kWriter},         {"jpc", ReadJ2k, J2kWriter},
-    {"j2c", ReadJ2k, J2kWriter},         {"dcx", ReadDcx, DcxWriter},
-    {"crw", ReadCameraRaw, nullptr},     {"cr2", ReadCameraRaw, nullptr},
-    {"nef", ReadCameraRaw, nullptr},     {"raw", ReadCameraRaw, nullptr},
-    {"pef", ReadCameraRaw, nullptr},     {"raf", ReadCameraRaw, nullptr},
-    {"x3f", ReadCameraRaw, nullptr},     {"bay", ReadCameraRaw, nullptr},
-    {"orf", ReadCameraRaw, nullptr},     {"srf", ReadCameraRaw, nullptr},
-    {"mrw", ReadCameraRaw, nullptr},     {"dcr", ReadCameraRaw, nullptr},
-    {"sr2", ReadCameraRaw, nullptr},     {"psd", ReadPsd, PsdWriter},
-    {"dcm", ReadDicom, nullptr},         {"dic", ReadDicom, nullptr},
-    {"dicom", ReadDicom, nullptr},       {"wdp", ReadHdPhoto, HdPhotoWriter},
-    {"hdp", ReadHdPhoto, HdPhotoWriter}, {"avi", ReadVideoFrame, nullptr},
-    {"mpeg", ReadVideoFrame, nullptr},   {"mpg", ReadVideoFrame, nullptr},
-    {"wmv", ReadVideoFrame, nullptr},    {"ps", nullptr, PostScriptWriter},
-    {"eps", nullptr, EpsWriter},         {"pdf", nullptr, PdfWriter},
+constexpr unsigned kScanned = kFolderScan;
+constexpr unsigned kScannedAndDropped = kFolderScan | kDrop;
+
+// In the order of the format list the program documents. The folder scan and a drop take
+// fewer extensions than are read: their lists are older than the later formats and names.
+constexpr FormatEntry kFormats[] = {
+    {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, TiffWriter, kScanned},
+    {"GIF", "gif", ReadGif, GifWriter, kScannedAndDropped},
+    {"JPEG", "jpg", ReadJpeg, JpegWriter, kScannedAndDropped},
+    {"JPEG", "jpeg jpe jif", ReadJpeg, JpegWriter, kScanned},
+    {"PCX", "pcx", ReadPcx, PcxWriter, kScanned},
+    {"Windows bitmap", "bmp", ReadBmp, BmpWriter, kScannedAndDropped},
+    {"Windows bitmap", "dib rle", ReadBmp, BmpWriter, kScanned},
+    {"Windows icon", "ico", ReadIco, IcoWriter, kScanned},
+    {"Windows cursor", "cur", ReadCur, nullptr, kScanned},
+    {"PNG", "png", ReadPng, PngWriter, kScannedAndDropped},
+    {"Windows metafiles", "wmf", ReadWmf, nullptr, kScanned},
+    {"Windows metafiles", "emf", ReadEmf, nullptr, kScanned},
+    {"Targa", "tga targa vda icb vst pix", ReadTga, TgaWriter, kScanned},
+    {"Targa", "win", nullptr, TgaWriter, kNoList},
+    {"Portable pixmap family", "pxm", ReadNetpbm, NetpbmWriter, kScanned},
+    {"Portable pixmap family", "ppm pgm pbm", ReadNetpbm, NetpbmWriter, kNoList},
+    {"Wireless bitmap", "wbmp", ReadWbmp, WbmpWriter, kScanned},
+    {"JPEG 2000", "jp2", ReadJp2, Jp2Writer, kScanned},
+    {"JPEG 2000 code stream", "j2k jpc j2c", ReadJ2k, J2kWriter, kScanned},
+    {"Multipage PCX", "dcx", ReadDcx, DcxWriter, kScanned},
+    {"Camera raw", "crw cr2 nef raw pef raf x3f bay orf srf mrw", ReadCameraRaw, nullptr, kScanned},
+    {"Camera raw", "dcr sr2", ReadCameraRaw, nullptr, kNoList},
+    {"Photoshop", "psd", ReadPsd, PsdWriter, kScannedAndDropped},
+    {"DICOM", "dcm dic dicom", ReadDicom, nullptr, kNoList},
+    {"HD Photo", "wdp hdp", ReadHdPhoto, HdPhotoWriter, kNoList},
+    {"Video", "avi mpeg mpg wmv", ReadVideoFrame, nullptr, kNoList},
+    {"PostScript", "ps", nullptr, PostScriptWriter, kNoList},
+    {"PostScript", "eps", nullptr, EpsWriter, kNoList},
+    {"PDF", "pdf", nullptr, PdfWriter, kNoList},
 };
+
+// Calls visit(extension) for each extension of a row.
+template <typename Visit>
+constexpr void ForEachExtension(std::string_view extensions, Visit visit) {
+    for (;;) {
+        const std::size_t blank = extensions.find(' ');
+        visit(extensions.substr(0, blank));
+        if (blank == std::string_view::npos) return;
+        extensions.remove_prefix(blank + 1);
+    }
+}
+
+// What the lookups and the lists rely on: a row's extensions are lower-case words, no extension
+// is in two rows, and the rows of one format are side by side.
+constexpr bool WellFormed() {
+    constexpr std::size_t kRows = std::size(kFormats);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        const FormatEntry& row = kFormats[i];
+        if (row.name.empty()) return false;
+        for (std::size_t j = 0; j + 1 < i; ++j)
+            if (kFormats[j].name == row.name && kFormats[i - 1].name != row.name) return false;
+        bool words = true;
+        ForEachExtension(row.extensions, [&](std::string_view extension) {
+            words = words && !extension.empty() && std::all_of(extension.begin(), extension.end(), [](char c) {
+                        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+                    });
+            for (std::size_t j = 0; j <= i; ++j) {
+                int seen = 0;
+                ForEachExtension(kFormats[j].extensions, [&](std::string_view other) { seen += other == extension; });
+                if (seen != (j == i ? 1 : 0)) words = false;
+            }
+        });
+        if (!words) return false;
+    }
+    return true;
+}
+static_assert(WellFormed());
+
+// Every extension with its row, sorted for lookup.
+std::vector<std::pair<std::string_view, const FormatEntry*>> ExtensionIndex() {
+    std::vector<std::pair<std::string_view, const FormatEntry*>> index;
+    for (const FormatEntry& row : kFormats)
+        ForEachExtension(row.extensions, [&](std::string_view extension) { index.emplace_back(extension, &row); });
+    std::sort(index.begin(), index.end());
+    return index;
+}
 
 }  // namespace
 
-std::span<const CodecEntry> Codecs() { return kCodecs; }
+std::span<const FormatEntry> FormatEntries() { return kFormats; }
 
-const CodecEntry* FindCodec(const std::filesystem::path& path) {
+const FormatEntry* FindFormatByExtension(std::string_view lowerExtension) {
+    static const auto index = ExtensionIndex();
+    const auto it = std::lower_bound(index.begin(), index.end(), lowerExtension,
+                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return it != index.end() && it->first == lowerExtension ? it->second : nullptr;
+}
+
+const FormatEntry* FindFormat(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     if (extension.size() < 2) return nullptr;
     extension.erase(0, 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto it = std::find_if(std::begin(kCodecs), std::end(kCodecs),
-                                 [&](const CodecEntry& entry) { return entry.extension == extension; });
-    return it == std::end(kCodecs) ? nullptr : &*it;
+    return FindFormatByExtension(extension);
+}
+
+namespace {
+
+bool ListTakes(unsigned list, std::string_view lowerExtension) {
+    if (lowerExtension.size() < 2 || lowerExtension.front() != '.') return false;
+    const FormatEntry* format = FindFormatByExtension(lowerExtension.substr(1));
+    return format && (format->lists & list);
+}
+
+}  // namespace
+
+bool FolderScanTakes(std::string_view lowerExtension) { return ListTakes(kFolderScan, lowerExtension); }
+
+bool DropTakes(std::string_view lowerExtension) { return ListTakes(kDrop, lowerExtension); }
+
+std::vector<FormatSummary> FormatSummaries() {
+    std::vector<FormatSummary> formats;
+    for (const FormatEntry& row : kFormats) {
+        if (formats.empty() || formats.back().name != row.name) formats.push_back({row.name, {}, {}, {}});
+        FormatSummary& format = formats.back();
+        ForEachExtension(row.extensions, [&](std::string_view extension) {
+            if (row.reader) format.read.push_back(extension);
+            if (row.writer) format.written.push_back(extension);
+        });
+    }
+    for (int row = 0; row < static_cast<int>(kFormatRows.size()); ++row) {
+        const std::string extension = WrittenExtension(row);
+        for (FormatSummary& format : formats)
+            if (std::find(format.written.begin(), format.written.end(), extension) != format.written.end())
+                format.catalogueRows.push_back(row);
+    }
+    return formats;
+}
+
+std::vector<std::string> OpenDialogFilters() {
+    std::string all;
+    std::vector<std::string> perFormat;
+    for (const FormatSummary& format : FormatSummaries()) {
+        if (format.read.empty()) continue;
+        std::string patterns;
+        for (std::string_view extension : format.read)
+            patterns += (patterns.empty() ? "*." : " *.") + std::string(extension);
+        all += (all.empty() ? "" : " ") + patterns;
+        perFormat.push_back(std::string(format.name) + " (" + patterns + ")");
+    }
+    std::vector<std::string> filters{"All images (" + all + ")", "All files (*)"};
+    filters.insert(filters.end(), perFormat.begin(), perFormat.end());
+    return filters;
 }
 
 }  // namespace output::codecs

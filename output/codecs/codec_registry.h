@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/codecs/codec_types.h"
 #include "output/io_params.h"
@@ -14,19 +16,52 @@ using ReaderFn = DecodedImage (*)(ByteView file, const ProgressFn& progress);
 // encoded.
 using WriterFn = Bytes (*)(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress);
 
-// One file name extension (lower case, without the dot) with its reader and writer; either
-// may be null when the format is only read or only written.
-struct CodecEntry {
-    std::string_view extension;
-    ReaderFn reader;
-    WriterFn writer;
+// The lists of files to convert that take a row's extensions, besides reading them by name.
+enum FormatLists : unsigned {
+    kNoList = 0,
+    kFolderScan = 1,  // a folder added to the image list, or given to the command line
+    kDrop = 2,        // files dropped on the image list
 };
 
-// Every extension the program knows, in a fixed order.
-std::span<const CodecEntry> Codecs();
+// A file format, or the part of one whose extensions share a reader, a writer and lists: its
+// name, its extensions (lower case, without the dot, separated by single blanks), its reader
+// and writer (either may be null) and the lists that take the extensions. A format whose
+// extensions differ in any of these is several rows of one name, side by side.
+struct FormatEntry {
+    std::string_view name;
+    std::string_view extensions;
+    ReaderFn reader;
+    WriterFn writer;
+    unsigned lists;
+};
 
-// The entry for the path's extension compared in lower case, or nullptr when the extension
+// Every row, in the order of the format list the program documents.
+std::span<const FormatEntry> FormatEntries();
+
+// The row holding the path's extension compared in lower case, or nullptr when the extension
 // is unknown. The file's content is never looked at.
-const CodecEntry* FindCodec(const std::filesystem::path& path);
+const FormatEntry* FindFormat(const std::filesystem::path& path);
+// The same for an extension already in lower case, without the dot.
+const FormatEntry* FindFormatByExtension(std::string_view lowerExtension);
+
+// Whether a folder scan, or a drop on the image list, takes a file whose name ends in this
+// extension (lower case, with its dot: ".jpg").
+bool FolderScanTakes(std::string_view lowerExtension);
+bool DropTakes(std::string_view lowerExtension);
+
+// One format as the program lists it: the rows of one name taken together.
+struct FormatSummary {
+    std::string_view name;
+    std::vector<std::string_view> read;     // the extensions read, in table order
+    std::vector<std::string_view> written;  // the extensions written
+    std::vector<int> catalogueRows;         // the output catalogue rows that write the format
+};
+
+// Every format, in table order.
+std::vector<FormatSummary> FormatSummaries();
+
+// The open dialog's filters: one with every extension read, one for all files, then one per
+// format that is read, as "Name (*.ext *.ext)".
+std::vector<std::string> OpenDialogFilters();
 
 }  // namespace output::codecs

@@ -264,13 +264,13 @@ void TFormatSettingsDialog::UpdatePreview() {
         m_compressedSizeLabel->setText(Bytes(0));
         return;
     }
-    const codecs::CodecEntry* codec = codecs::FindCodec(std::string("preview.") + InfoOf(m_page).extension);
+    const codecs::FormatEntry* format = codecs::FindFormat(std::string("preview.") + InfoOf(m_page).extension);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const codecs::Bytes encoded = codec->writer(m_preview, Values(), {});
+        const codecs::Bytes encoded = format->writer(m_preview, Values(), {});
         m_compressedSize = static_cast<std::int64_t>(encoded.size());
         m_compressedSizeLabel->setText(Bytes(m_compressedSize));
-        m_resultView->SetImage(codec->reader(encoded, {}).image);
+        m_resultView->SetImage(format->reader(encoded, {}).image);
     } catch (const std::exception& error) {
         // The writer refused these settings for this image: say why instead of a size.
         if (m_compressedSize < 0) m_compressedSizeLabel->setText(QString::fromStdString(error.what()));

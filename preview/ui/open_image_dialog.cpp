@@ -6,54 +6,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "output/codecs/codec_registry.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/image_view_widget.h"
 
 namespace preview {
 namespace {
 
-struct ReadableFormat {
-    const char* name;
-    const char* patterns;
-};
-
-// The formats the program reads, in the order the dialog lists them.
-constexpr ReadableFormat kReadableFormats[] = {
-    {"TIFF", "*.tif *.tiff *.fax *.g3n *.g3f *.xif"},
-    {"GIF", "*.gif"},
-    {"JPEG", "*.jpg *.jpeg *.jpe *.jif"},
-    {"PCX", "*.pcx"},
-    {"Windows bitmap", "*.bmp *.dib *.rle"},
-    {"Windows icon", "*.ico"},
-    {"Windows cursor", "*.cur"},
-    {"PNG", "*.png"},
-    {"Windows metafiles", "*.wmf *.emf"},
-    {"Targa", "*.tga *.targa *.vda *.icb *.vst *.pix"},
-    {"Portable pixmap family", "*.pxm *.ppm *.pgm *.pbm"},
-    {"Wireless bitmap", "*.wbmp"},
-    {"JPEG 2000", "*.jp2"},
-    {"JPEG 2000 code stream", "*.j2k *.jpc *.j2c"},
-    {"Multipage PCX", "*.dcx"},
-    {"Camera raw", "*.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sr2"},
-    {"Photoshop", "*.psd"},
-    {"DICOM", "*.dcm *.dic *.dicom"},
-    {"HD Photo", "*.wdp *.hdp"},
-    {"Video", "*.avi *.mpeg *.mpg *.wmv"},
-};
-
 constexpr int kPreviewDelayMs = 150;  // lets quick cursor moves pass without decoding each file
 
 }  // namespace
 
 QStringList OpenImageFilters() {
-    QStringList all;
-    QStringList perFormat;
-    for (const ReadableFormat& format : kReadableFormats) {
-        all << QString::fromLatin1(format.patterns);
-        perFormat << QStringLiteral("%1 (%2)").arg(QLatin1String(format.name), QLatin1String(format.patterns));
-    }
-    return QStringList{QStringLiteral("All images (%1)").arg(all.join(' ')), QStringLiteral("All files (*)")} +
-           perFormat;
+    QStringList filters;
+    for (const std::string& filter : output::codecs::OpenDialogFilters()) filters << QString::fromStdString(filter);
+    return filters;
 }
 
 OpenImageDialog::OpenImageDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, "Open", folder) {

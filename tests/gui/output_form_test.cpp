@@ -225,7 +225,7 @@ private slots:
         output::TIOParams params;
         output::TFormatSettingsDialog dialog(output::SettingsPage::fpJPEG, params, picture);
         QCOMPARE(ShownBytes(dialog, "OriginalSize"), std::int64_t(picture.RowLength()) * picture.Height());
-        const auto* jpeg = output::codecs::FindCodec("x.jpg");
+        const auto* jpeg = output::codecs::FindFormat("x.jpg");
         for (int quality : {80, 10, 100}) {
             dialog.findChild<QSlider*>("TrackBar")->setValue(quality);
             dialog.UpdatePreview();

@@ -36,7 +36,7 @@ void WritePng(const std::filesystem::path& path, std::uint8_t shade) {
     imageops::TImageBuffer image(12, 9, imageops::TPixelFormat::pf24RGB);
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x) image.RgbLine(y)[x] = {shade, std::uint8_t(x * 20), std::uint8_t(y)};
-    WriteBytes(path, output::codecs::FindCodec(path)->writer(image, output::TIOParams(), {}));
+    WriteBytes(path, output::codecs::FindFormat(path)->writer(image, output::TIOParams(), {}));
 }
 
 QStringList Rows(QTreeWidget* log) {

@@ -8,6 +8,7 @@
 #include "base/ini_file.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
+#include "output/codecs/codec_registry.h"
 #include "test_support.h"
 
 using namespace imagelist;
@@ -78,7 +79,7 @@ TEST(FolderScan, ExtensionsSubfoldersAndDottedFolders) {
     std::filesystem::create_directory(dir / "folder.jpg");  // a folder with an image-like name
     const auto scan = [&](bool sub) {
         std::vector<std::string> entries;
-        ScanFolder(dir.Path(), sub, entries);
+        ScanFolder(dir.Path(), sub, output::codecs::FolderScanTakes, entries);
         std::vector<std::string> names;
         for (const std::string& e : entries) names.push_back(e.substr(dir.Path().string().size() + 1));
         std::sort(names.begin(), names.end());
@@ -87,9 +88,9 @@ TEST(FolderScan, ExtensionsSubfoldersAndDottedFolders) {
     EXPECT_EQ(scan(false), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff"}));
     EXPECT_EQ(scan(true), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff", "sub/b.png",
                                                     "sub/deeper/c.NEF"}));
-    EXPECT_TRUE(DropAccepts(LowerExtension("PICTURE.JPG")));
-    EXPECT_FALSE(DropAccepts(LowerExtension("picture.tiff")));
-    EXPECT_FALSE(DropAccepts(LowerExtension("folder")));
+    EXPECT_TRUE(output::codecs::DropTakes(LowerExtension("PICTURE.JPG")));
+    EXPECT_FALSE(output::codecs::DropTakes(LowerExtension("picture.tiff")));
+    EXPECT_FALSE(output::codecs::DropTakes(LowerExtension("folder")));
 }
 
 TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
@@ -98,9 +99,9 @@ TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
     WriteFile(dir / "a/x.png", "x");
     std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop");
     std::vector<std::string> entries;
-    ScanFolder(dir.Path(), true, entries);
+    ScanFolder(dir.Path(), true, output::codecs::FolderScanTakes, entries);
     EXPECT_EQ(entries.size(), 1u);
-    ScanFolder(dir / "missing", true, entries);
+    ScanFolder(dir / "missing", true, output::codecs::FolderScanTakes, entries);
     EXPECT_EQ(entries.size(), 1u);
 }
 
@@ -119,7 +120,7 @@ TEST(FolderScan, StaysInsideItsTreeAndLeavesOutTheSkippedFolder) {
     std::filesystem::create_symlink(elsewhere / "far.png", dir / "in/linked.png");
     const auto scan = [&](const std::filesystem::path& folder, const std::filesystem::path& skipped) {
         std::vector<std::string> entries;
-        ScanFolder(folder, true, entries, skipped);
+        ScanFolder(folder, true, output::codecs::FolderScanTakes, entries, skipped);
         std::vector<std::string> names;
         for (const std::string& e : entries) names.push_back(e.substr(folder.string().size() + 1));
         std::sort(names.begin(), names.end());

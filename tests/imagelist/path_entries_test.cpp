@@ -14,11 +14,13 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Stands for the codec registry: the window takes every file some reader takes.
+// Stand for the codec registry: the window takes every file some reader takes, and a folder
+// scan the files of its own list.
 bool Readable(const std::filesystem::path& file) {
     const std::string extension = file.extension().string();
     return extension == ".PNG" || extension == ".dcm" || extension == ".jpg";
 }
+bool Scanned(std::string_view lowerExtension) { return lowerExtension == ".jpg" || lowerExtension == ".png"; }
 
 class EntriesFromPathsTest : public ::testing::Test {
 protected:
@@ -43,12 +45,12 @@ protected:
 // list (.dcm).
 TEST_F(EntriesFromPathsTest, FilesFoldersAndListsInOrder) {
     const imagelist::PathEntries flat =
-        imagelist::EntriesFromPaths({"one.PNG", "pics", "list.mvsl", "pics/../scan.dcm"}, false, Readable);
+        imagelist::EntriesFromPaths({"one.PNG", "pics", "list.mvsl", "pics/../scan.dcm"}, false, Scanned, Readable);
     EXPECT_EQ(flat.entries,
               (Strings{At("one.PNG"), At("pics/a.jpg"), "/x/listed.jpg", "/y/other.bmp", At("scan.dcm")}));
     EXPECT_TRUE(flat.refused.empty());
 
-    const imagelist::PathEntries deep = imagelist::EntriesFromPaths({At("pics/")}, true, Readable);
+    const imagelist::PathEntries deep = imagelist::EntriesFromPaths({At("pics/")}, true, Scanned, Readable);
     Strings sorted = deep.entries;
     std::sort(sorted.begin(), sorted.end());  // directory order is the file system's
     EXPECT_EQ(sorted, (Strings{At("pics/a.jpg"), At("pics/sub/b.png")}));
@@ -56,7 +58,7 @@ TEST_F(EntriesFromPathsTest, FilesFoldersAndListsInOrder) {
 
 TEST_F(EntriesFromPathsTest, RefusedWithTheirReasons) {
     const imagelist::PathEntries result =
-        imagelist::EntriesFromPaths({"readme.txt", "missing.jpg", "one.PNG", "gone.mvsl"}, false, Readable);
+        imagelist::EntriesFromPaths({"readme.txt", "missing.jpg", "one.PNG", "gone.mvsl"}, false, Scanned, Readable);
     EXPECT_EQ(result.entries, Strings{At("one.PNG")});
     EXPECT_EQ(result.refused, (Strings{"readme.txt: the format is not supported", "missing.jpg: no such file or folder",
                                        "gone.mvsl: no such file or folder"}));

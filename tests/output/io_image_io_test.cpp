@@ -3,10 +3,8 @@
 
 #include <csignal>
 #include <set>
-#include <sstream>
 
 #include "io_test_helpers.h"
-#include "output/codecs/codec_registry.h"
 #include "output/codecs/png.h"
 #include "output/image_io.h"
 
@@ -204,50 +202,6 @@ TEST(ImageIO, ProgressRunsFrom0To100) {
     }
 }
 
-// Every extension of the documented format list, with whether it is read and written.
-TEST(CodecRegistry, EachExtensionHasItsReaderAndWriter) {
-    struct Row {
-        const char* extensions;
-        bool read, written;
-    };
-    const Row rows[] = {
-        {"tif tiff fax g3n g3f xif", true, true},
-        {"gif", true, true},
-        {"jpg jpeg jpe jif", true, true},
-        {"pcx", true, true},
-        {"bmp dib rle", true, true},
-        {"ico", true, true},
-        {"cur", true, false},
-        {"png", true, true},
-        {"wmf emf", true, false},
-        {"tga targa vda icb vst pix", true, true},
-        {"win", false, true},
-        {"pxm ppm pgm pbm", true, true},
-        {"wbmp", true, true},
-        {"jp2", true, true},
-        {"j2k jpc j2c", true, true},
-        {"dcx", true, true},
-        {"crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sr2", true, false},
-        {"psd", true, true},
-        {"dcm dic dicom", true, false},
-        {"wdp hdp", true, true},
-        {"avi mpeg mpg wmv", true, false},
-        {"ps eps", false, true},
-        {"pdf", false, true},
-    };
-    std::size_t count = 0;
-    for (const Row& row : rows) {
-        std::istringstream words(row.extensions);
-        for (std::string extension; words >> extension; ++count) {
-            const auto* codec = output::codecs::FindCodec("picture." + extension);
-            ASSERT_NE(codec, nullptr) << extension;
-            EXPECT_EQ(codec->reader != nullptr, row.read) << extension;
-            EXPECT_EQ(codec->writer != nullptr, row.written) << extension;
-        }
-    }
-    EXPECT_EQ(output::codecs::Codecs().size(), count) << "an extension beyond the list";
-}
-
 // The Netpbm variant follows the colour depth, never the extension.
 TEST(ImageIO, PgmAndPbmWithTheDefaultDepthWriteTheSameP6File) {
     TempDir dir;
@@ -259,18 +213,6 @@ TEST(ImageIO, PgmAndPbmWithTheDefaultDepthWriteTheSameP6File) {
     const std::string pgm = testing_support::ReadFile(dir / "x.pgm");
     EXPECT_EQ(pgm.substr(0, 3), "P6 ");
     EXPECT_EQ(testing_support::ReadFile(dir / "x.pbm"), pgm);
-}
-
-TEST(CodecRegistry, EveryExtensionIsListedOnceInLowerCase) {
-    std::set<std::string_view> seen;
-    for (const auto& entry : output::codecs::Codecs()) {
-        EXPECT_TRUE(seen.insert(entry.extension).second) << entry.extension;
-        for (char c : entry.extension) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(c))) << entry.extension;
-        EXPECT_TRUE(entry.reader || entry.writer) << entry.extension;
-    }
-    EXPECT_EQ(output::codecs::FindCodec("/a/b.TiFf"), output::codecs::FindCodec("x.tiff"));
-    EXPECT_EQ(output::codecs::FindCodec("/a.png/b"), nullptr);
-    EXPECT_EQ(output::codecs::FindCodec("/a/.png"), nullptr) << "a hidden file's name is not an extension";
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(OversizedHeader, RefusedBeforeThePixelsAreAllocated) {
     const imageops::TImageBuffer picture = testing_support::Noise(24, 16, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
-        const output::codecs::CodecEntry* codec = output::codecs::FindCodec(std::string("x.") + c.extension);
+        const output::codecs::FormatEntry* codec = output::codecs::FindFormat(std::string("x.") + c.extension);
         ASSERT_TRUE(codec && codec->reader);
         Bytes file = std::string(c.extension) == "ppm" || !codec->writer ? Bytes{} : codec->writer(picture, {}, {});
         c.patch(file);
