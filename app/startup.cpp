@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/output_settings.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
 #include "base/settings_file_check.h"
@@ -33,11 +34,7 @@ std::vector<std::string> InitialiseFolders(const std::filesystem::path& programP
     folders.SetConfigFolder(ConfigFolderFor(programPath));
 
     base::IniFile config(folders.ConfigFolder() + "Config.ini");
-    std::string output = config.ReadString("Other", "ImageDir", "0");
-    std::error_code error;
-    if (!std::filesystem::is_directory(output, error))
-        output = base::SpecialFolderPath(base::SpecialFolder::Personal) + kCompanyFolder;
-    folders.SetOutputFolder(output);
+    folders.SetOutputFolder(StartupOutputFolder(config));
     // A damaged file is not touched at start-up: the user may still want to mend it.
     if (const std::string damage = base::DamagedIniReason(config.Path()); !damage.empty())
         return {base::UnreadableSettingsText(config.Path(), damage)};

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "app/output_settings.h"
 #include "base/ini_file.h"
 #include "base/settings_file_check.h"
-#include "base/special_folders.h"
 #include "base/text_convert.h"
 #include "imagelist/folder_scan.h"
 #include "imagelist/list_file.h"
@@ -32,7 +32,7 @@ StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
         stored.warnings.push_back(base::UnreadableSettingsText(configIni, damage));
     try {
         stored.options = app::LoadRunOptions(configIni);
-        stored.formatRow = base::StrToInt(base::IniFile(configIni).ReadString("Config", "Format", "0"));
+        stored.formatRow = app::StoredFormatRow(base::IniFile(configIni));
     } catch (const base::ConvertError& error) {
         stored.options = {};
         stored.formatRow = 0;
@@ -50,12 +50,7 @@ StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
         }
     }
 
-    const base::IniFile ini(configIni);
-    const std::string held = ini.ReadString("Other", "ImageDir", "0");
-    if (IsFolder(ini.ReadString("Config", "ImageDir", "0")) && IsFolder(held))
-        stored.outputFolder = held;
-    else
-        stored.outputFolder = base::SpecialFolderPath(base::SpecialFolder::Personal) + "/Kelvane/Photerra";
+    stored.outputFolder = app::NextRunOutputFolder(base::IniFile(configIni));
     return stored;
 }
 

@@ -16,10 +16,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/output_settings.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
-#include "base/special_folders.h"
-#include "base/text_convert.h"
 #include "base/ui/prompt.h"
 #include "output/format_catalogue.h"
 #include "output/ui/format_settings_dialog.h"
@@ -201,7 +200,7 @@ void TOutputForm::FormCreate() {
         }
     };
     step([this] { SetupOutputFolder(); });
-    step([this] { SelectRow(base::StrToInt(base::IniFile(ConfigIni()).ReadString("Config", "Format", "0"))); });
+    step([this] { SelectRow(app::StoredFormatRow(base::IniFile(ConfigIni()))); });
     step([this] {
         // The first start has no settings yet: the defaults hold, with nothing to report.
         std::error_code error;
@@ -213,11 +212,8 @@ void TOutputForm::FormCreate() {
 }
 
 void TOutputForm::SetupOutputFolder() {
-    const std::string stored = base::IniFile(ConfigIni()).ReadString("Config", "ImageDir", "0");
-    std::error_code error;
-    if (!std::filesystem::is_directory(stored, error))
-        base::ProjectDir().SetOutputFolder(base::SpecialFolderPath(base::SpecialFolder::Personal) +
-                                           "/Kelvane/Photerra");
+    if (!app::LastRunFolderExists(base::IniFile(ConfigIni())))
+        base::ProjectDir().SetOutputFolder(app::DefaultOutputFolder());
     m_edit1->setText(QString::fromStdString(base::ProjectDir().OutputFolder()));
 }
 
@@ -271,9 +267,9 @@ void TOutputForm::FormClose() {
 }
 
 void TOutputForm::StoreFormatRow(bool withFolder) {
-    std::vector<std::pair<std::string, std::string>> keys{{"Format", std::to_string(SelectedRow())}};
-    if (withFolder) keys.emplace_back("ImageDir", base::ProjectDir().OutputFolder());
-    base::IniFile(ConfigIni()).WriteStrings("Config", keys);
+    base::IniFile config(ConfigIni());
+    app::StoreFormatRow(config, SelectedRow(),
+                        withFolder ? std::optional(base::ProjectDir().OutputFolder()) : std::nullopt);
 }
 
 void TOutputForm::SpeedButton1Click() {
