@@ -7,6 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return FuzzDecoder(
         data, size, [](ByteView bytes) { return ReadNetpbm(bytes); },
         [](const imageops::TImageBuffer& image) {
-            WriteNetpbm(image, {16, 3});
+            output::TIOParams params;
+            params.BITSPERSAMPLE = 16;
+            WriteNetpbm(image, params);
         });
 }

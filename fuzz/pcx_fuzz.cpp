@@ -7,6 +7,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return FuzzDecoder(
         data, size, [](ByteView bytes) { return ReadPcx(bytes); },
         [](const imageops::TImageBuffer& image) {
-            WritePcx(image, {4, 1, true});
+            output::TIOParams params;
+            params.BITSPERSAMPLE = 4;
+            params.SAMPLESPERPIXEL = 1;
+            WritePcx(image, params);
         });
 }

@@ -68,12 +68,12 @@ std::int32_t PixelsPerMetre(double dpi) { return static_cast<std::int32_t>(std::
 
 }  // namespace
 
-Bytes WriteBmp(const TImageBuffer& source, const BmpWriteOptions& options, const ProgressFn& progress) {
+Bytes WriteBmp(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
-    const int depth = RoundDepth(options.bitsPerSample, options.samplesPerPixel, {1, 4, 8, 24, 32});
+    const int depth = RoundDepth(params.BITSPERSAMPLE, params.SAMPLESPERPIXEL, {1, 4, 8, 24, 32});
     const int width = image.Width(), height = image.Height();
-    const bool rle = options.rle && (depth == 4 || depth == 8);
+    const bool rle = params.BMP_COMPRESSION == TRunLength::RLE && (depth == 4 || depth == 8);
     const bool alphaHeader = depth == 32 && image.HasAlphaChannel();
     const std::uint32_t infoSize = alphaHeader ? 108 : 40;
 
@@ -133,8 +133,8 @@ Bytes WriteBmp(const TImageBuffer& source, const BmpWriteOptions& options, const
     PutU16LE(file, static_cast<unsigned>(depth));
     PutU32LE(file, rle ? (depth == 8 ? 1 : 2) : (alphaHeader ? 3 : 0));
     PutU32LE(file, static_cast<std::uint32_t>(pixels.size()));
-    PutU32LE(file, static_cast<std::uint32_t>(PixelsPerMetre(options.dpiX)));
-    PutU32LE(file, static_cast<std::uint32_t>(PixelsPerMetre(options.dpiY)));
+    PutU32LE(file, static_cast<std::uint32_t>(PixelsPerMetre(params.DPIX)));
+    PutU32LE(file, static_cast<std::uint32_t>(PixelsPerMetre(params.DPIY)));
     PutU32LE(file, static_cast<std::uint32_t>(paletted.palette.size()));
     PutU32LE(file, 0);
     if (alphaHeader) {

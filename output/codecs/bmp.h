@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/codecs/codec_types.h"
+#include "output/io_params.h"
 
 namespace output::codecs {
 
@@ -10,18 +11,10 @@ namespace output::codecs {
 // with an alpha mask give an alpha plane.
 DecodedImage ReadBmp(ByteView bytes, const ProgressFn& progress = {});
 
-struct BmpWriteOptions {
-    // The depth written is bitsPerSample × samplesPerPixel rounded up to 1, 4, 8, 24 or 32.
-    int bitsPerSample = 8;
-    int samplesPerPixel = 3;
-    // Run-length coding (RLE4 or RLE8); only 4- and 8-bit bitmaps use it.
-    bool rle = false;
-    double dpiX = 300;
-    double dpiY = 300;
-};
-
-// 1, 4 and 8 bits go through ReducePalette; 32 bits store the alpha plane (opaque when the
-// image has none) and describe it with a v4 header's alpha mask.
-Bytes WriteBmp(const imageops::TImageBuffer& image, const BmpWriteOptions& options, const ProgressFn& progress = {});
+// The depth written is BITSPERSAMPLE x SAMPLESPERPIXEL rounded up to 1, 4, 8, 24 or 32. 1, 4 and
+// 8 bits go through ReducePalette; 32 bits store the alpha plane (opaque when the image has
+// none) and describe it with a v4 header's alpha mask. BMP_COMPRESSION RLE codes 4- and 8-bit
+// bitmaps as RLE4 or RLE8; DPIX and DPIY give the resolution.
+Bytes WriteBmp(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

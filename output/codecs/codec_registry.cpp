@@ -30,178 +30,41 @@
 namespace output::codecs {
 namespace {
 
-using imageops::TImageBuffer;
-
-// The writers' settings taken from the shared record.
-
-Bytes JpegWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    JpegWriteOptions o;
-    o.quality = p.JPEG_QUALITY;
-    o.colorSpace = p.JPEG_COLORSPACE;
-    o.dctMethod = p.JPEG_DCTMETHOD;
-    o.optimalHuffman = p.JPEG_OPTIMALHUFFMAN;
-    o.smoothing = p.JPEG_SMOOTH;
-    o.progressive = p.JPEG_PROGRESSIVE;
-    o.dpiX = p.DPIX;
-    o.dpiY = p.DPIY;
-    return WriteJpeg(image, o, progress);
-}
-
-Bytes PngWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    PngWriteOptions o;
-    o.bitsPerSample = p.BITSPERSAMPLE;
-    o.samplesPerPixel = p.SAMPLESPERPIXEL;
-    o.interlaced = p.PNG_INTERLACED;
-    o.background = p.PNG_BACKGROUND;
-    o.filter = p.PNG_FILTER;
-    o.compression = p.PNG_COMPRESSION;
-    o.dpiX = p.DPIX;
-    o.dpiY = p.DPIY;
-    return WritePng(image, o, progress);
-}
-
-Bytes GifWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    GifWriteOptions o;
-    o.bitsPerSample = p.BITSPERSAMPLE;
-    o.transparent = p.GIF_TRANSPARENT;
-    o.transparentColour = p.GIF_TRANSPCOLOR;
-    o.interlaced = p.GIF_INTERLACED;
-    o.background = p.GIF_BACKGROUND;
-    o.delay = p.GIF_DELAYTIME;
-    o.x = p.GIF_XPOS;
-    o.y = p.GIF_YPOS;
-    return WriteGif(image, o, progress);
-}
-
-Bytes TiffWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    TiffWriteOptions o;
-    o.bitsPerSample = p.BITSPERSAMPLE;
-    o.samplesPerPixel = p.SAMPLESPERPIXEL;
-    o.compression = p.TIFF_COMPRESSION;
-    o.photometric = p.TIFF_PHOTOMETINTEPRET;
-    o.xPosition = p.TIFF_XPOS;
-    o.yPosition = p.TIFF_YPOS;
-    o.documentName = p.TIFF_DOCUMENTNAME;
-    o.imageDescription = p.TIFF_IMAGEDESCRIPTION;
-    o.pageName = p.TIFF_PAGENAME;
-    o.pageNumber = p.TIFF_PAGENUMBER;
-    o.pageCount = p.TIFF_PAGECOUNT;
-    o.dpiX = p.DPIX;
-    o.dpiY = p.DPIY;
-    return WriteTiff(image, o, progress);
-}
-
-Jpeg2000WriteOptions Jpeg2000Options(const TIOParams& p) { return {p.J2000_RATE, p.J2000_COLORSPACE}; }
-
-Bytes Jp2Writer(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteJp2(image, Jpeg2000Options(p), progress);
-}
-
-Bytes J2kWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteJ2k(image, Jpeg2000Options(p), progress);
-}
-
-Bytes BmpWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteBmp(
-        image,
-        {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL, p.BMP_COMPRESSION == TRunLength::RLE, double(p.DPIX), double(p.DPIY)},
-        progress);
-}
-
-PcxWriteOptions PcxOptions(const TIOParams& p) {
-    return {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL, p.PCX_COMPRESSION == TRunLength::RLE, double(p.DPIX), double(p.DPIY)};
-}
-
-Bytes PcxWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WritePcx(image, PcxOptions(p), progress);
-}
-
-Bytes DcxWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteDcx(image, PcxOptions(p), progress);
-}
-
-Bytes TgaWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    TgaWriteOptions o;
-    o.bitsPerSample = p.BITSPERSAMPLE;
-    o.samplesPerPixel = p.SAMPLESPERPIXEL;
-    o.rle = p.TGA_COMPRESSED;
-    o.imageName = p.TGA_IMAGENAME;
-    o.descriptor = p.TGA_DESCRIPTOR;
-    o.background = p.TGA_BACKGROUND;
-    return WriteTga(image, o, progress);
-}
-
-Bytes NetpbmWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteNetpbm(image, {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL}, progress);
-}
-
-Bytes IcoWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteIco(image, {p.BITSPERSAMPLE, p.SAMPLESPERPIXEL}, progress);
-}
-
-Bytes WbmpWriter(const TImageBuffer& image, const TIOParams&, const ProgressFn& progress) {
-    return WriteWbmp(image, progress);
-}
-
-Bytes PsdWriter(const TImageBuffer& image, const TIOParams&, const ProgressFn& progress) {
-    return WritePsd(image, progress);
-}
-
-Bytes PdfWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    PdfWriteOptions o;
-    o.pageWidth = p.PDF_PAPERWIDTH;
-    o.pageHeight = p.PDF_PAPERHEIGHT;
-    o.bilevelCompression = static_cast<PdfBilevelCompression>(p.PDF_COMPRESSION);
-    return WritePdf(image, o, progress);
-}
-
-Bytes PostScriptWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WritePostScript(image, {false, double(p.PDF_PAPERWIDTH), double(p.PDF_PAPERHEIGHT)}, progress);
-}
-
-Bytes EpsWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WritePostScript(image, {true, double(p.PDF_PAPERWIDTH), double(p.PDF_PAPERHEIGHT)}, progress);
-}
-
-Bytes HdPhotoWriter(const TImageBuffer& image, const TIOParams& p, const ProgressFn& progress) {
-    return WriteHdPhoto(image, p.DPIX, p.DPIY, progress);
-}
-
 constexpr unsigned kScanned = kFolderScan;
 constexpr unsigned kScannedAndDropped = kFolderScan | kDrop;
 
 // In the order of the format list the program documents. The folder scan and a drop take
 // fewer extensions than are read: their lists are older than the later formats and names.
 constexpr FormatEntry kFormats[] = {
-    {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, TiffWriter, kScanned},
-    {"GIF", "gif", ReadGif, GifWriter, kScannedAndDropped},
-    {"JPEG", "jpg", ReadJpeg, JpegWriter, kScannedAndDropped},
-    {"JPEG", "jpeg jpe jif", ReadJpeg, JpegWriter, kScanned},
-    {"PCX", "pcx", ReadPcx, PcxWriter, kScanned},
-    {"Windows bitmap", "bmp", ReadBmp, BmpWriter, kScannedAndDropped},
-    {"Windows bitmap", "dib rle", ReadBmp, BmpWriter, kScanned},
-    {"Windows icon", "ico", ReadIco, IcoWriter, kScanned},
+    {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, WriteTiff, kScanned},
+    {"GIF", "gif", ReadGif, WriteGif, kScannedAndDropped},
+    {"JPEG", "jpg", ReadJpeg, WriteJpeg, kScannedAndDropped},
+    {"JPEG", "jpeg jpe jif", ReadJpeg, WriteJpeg, kScanned},
+    {"PCX", "pcx", ReadPcx, WritePcx, kScanned},
+    {"Windows bitmap", "bmp", ReadBmp, WriteBmp, kScannedAndDropped},
+    {"Windows bitmap", "dib rle", ReadBmp, WriteBmp, kScanned},
+    {"Windows icon", "ico", ReadIco, WriteIco, kScanned},
     {"Windows cursor", "cur", ReadCur, nullptr, kScanned},
-    {"PNG", "png", ReadPng, PngWriter, kScannedAndDropped},
+    {"PNG", "png", ReadPng, WritePng, kScannedAndDropped},
     {"Windows metafiles", "wmf", ReadWmf, nullptr, kScanned},
     {"Windows metafiles", "emf", ReadEmf, nullptr, kScanned},
-    {"Targa", "tga targa vda icb vst pix", ReadTga, TgaWriter, kScanned},
-    {"Targa", "win", nullptr, TgaWriter, kNoList},
-    {"Portable pixmap family", "pxm", ReadNetpbm, NetpbmWriter, kScanned},
-    {"Portable pixmap family", "ppm pgm pbm", ReadNetpbm, NetpbmWriter, kNoList},
-    {"Wireless bitmap", "wbmp", ReadWbmp, WbmpWriter, kScanned},
-    {"JPEG 2000", "jp2", ReadJp2, Jp2Writer, kScanned},
-    {"JPEG 2000 code stream", "j2k jpc j2c", ReadJ2k, J2kWriter, kScanned},
-    {"Multipage PCX", "dcx", ReadDcx, DcxWriter, kScanned},
+    {"Targa", "tga targa vda icb vst pix", ReadTga, WriteTga, kScanned},
+    {"Targa", "win", nullptr, WriteTga, kNoList},
+    {"Portable pixmap family", "pxm", ReadNetpbm, WriteNetpbm, kScanned},
+    {"Portable pixmap family", "ppm pgm pbm", ReadNetpbm, WriteNetpbm, kNoList},
+    {"Wireless bitmap", "wbmp", ReadWbmp, WriteWbmp, kScanned},
+    {"JPEG 2000", "jp2", ReadJp2, WriteJp2, kScanned},
+    {"JPEG 2000 code stream", "j2k jpc j2c", ReadJ2k, WriteJ2k, kScanned},
+    {"Multipage PCX", "dcx", ReadDcx, WriteDcx, kScanned},
     {"Camera raw", "crw cr2 nef raw pef raf x3f bay orf srf mrw", ReadCameraRaw, nullptr, kScanned},
     {"Camera raw", "dcr sr2", ReadCameraRaw, nullptr, kNoList},
-    {"Photoshop", "psd", ReadPsd, PsdWriter, kScannedAndDropped},
+    {"Photoshop", "psd", ReadPsd, WritePsd, kScannedAndDropped},
     {"DICOM", "dcm dic dicom", ReadDicom, nullptr, kNoList},
-    {"HD Photo", "wdp hdp", ReadHdPhoto, HdPhotoWriter, kNoList},
+    {"HD Photo", "wdp hdp", ReadHdPhoto, WriteHdPhoto, kNoList},
     {"Video", "avi mpeg mpg wmv", ReadVideoFrame, nullptr, kNoList},
-    {"PostScript", "ps", nullptr, PostScriptWriter, kNoList},
-    {"PostScript", "eps", nullptr, EpsWriter, kNoList},
-    {"PDF", "pdf", nullptr, PdfWriter, kNoList},
+    {"PostScript", "ps", nullptr, WritePostScript, kNoList},
+    {"PostScript", "eps", nullptr, WriteEncapsulatedPostScript, kNoList},
+    {"PDF", "pdf", nullptr, WritePdf, kNoList},
 };
 
 // Calls visit(extension) for each extension of a row.

@@ -21,8 +21,8 @@ DecodedImage ReadDcx(ByteView bytes, const ProgressFn& progress) {
     return ReadPcx(bytes.subspan(first, end - first), progress);
 }
 
-Bytes WriteDcx(const imageops::TImageBuffer& image, const PcxWriteOptions& options, const ProgressFn& progress) {
-    const Bytes page = WritePcx(image, options, progress);
+Bytes WriteDcx(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    const Bytes page = WritePcx(image, params, progress);
     Bytes file;
     file.reserve(4 + 4 * kTableEntries + page.size());
     PutU32LE(file, kMagic);

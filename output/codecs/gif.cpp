@@ -310,28 +310,29 @@ DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const ProgressFn& progress) {
+Bytes WriteGif(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width();
     const int height = image.Height();
-    if (o.x < 0 || o.y < 0 || static_cast<std::int64_t>(width) + o.x > 65535 ||
-        static_cast<std::int64_t>(height) + o.y > 65535)
+    const int left = params.GIF_XPOS, top = params.GIF_YPOS;
+    if (left < 0 || top < 0 || static_cast<std::int64_t>(width) + left > 65535 ||
+        static_cast<std::int64_t>(height) + top > 65535)
         throw DecodeError("A GIF image is at most 65535 pixels wide and high");
 
     // Which pixels are written transparent. The mask of the whole picture is made only once a
     // row has such a pixel: most pictures have none, and the quantiser needs the memory.
     std::vector<std::uint8_t> clear;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(width));
-    const TRGB key = imageops::ColorToRGB(o.transparentColour);
+    const TRGB key = imageops::ColorToRGB(params.GIF_TRANSPCOLOR);
     const TImageBuffer* alphaPlane = image.AlphaChannel();
     for (int y = 0; y < height; ++y) {
         std::fill(mask.begin(), mask.end(), 0);
         if (alphaPlane)
             for (int x = 0; x < width; ++x) mask[x] = alphaPlane->ScanLine(y)[x] < 128;
-        if (o.transparent && image.PixelFormat() == TPixelFormat::pf24RGB)
+        if (params.GIF_TRANSPARENT && image.PixelFormat() == TPixelFormat::pf24RGB)
             for (int x = 0; x < width; ++x) mask[x] |= image.RgbLine(y)[x] == key;
-        else if (o.transparent) {
+        else if (params.GIF_TRANSPARENT) {
             const bool white = key.r == 255 && key.g == 255 && key.b == 255, black = key == TRGB{};
             for (int x = 0; x < width; ++x) {
                 const bool bit = (image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
@@ -345,7 +346,7 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
     const bool anyClear = !clear.empty();
 
     // A 2-colour file with transparency needs a third entry: it gets a 4-entry table.
-    int bits = std::clamp(o.bitsPerSample, 1, 8);
+    int bits = std::clamp(params.BITSPERSAMPLE, 1, 8);
     if (anyClear && bits == 1) bits = 2;
     PalettedImage indexed = ReducePalette(image, (1 << bits) - (anyClear ? 1 : 0));
     int transparentIndex = NO_TRANSPARENT_COLOR;
@@ -359,7 +360,7 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
         NearestIndex(std::vector<TRGB>(indexed.palette.begin(),
                                        indexed.palette.begin() +
                                            (anyClear ? transparentIndex : static_cast<int>(indexed.palette.size()))),
-                     imageops::ColorToRGB(o.background));
+                     imageops::ColorToRGB(params.GIF_BACKGROUND));
 
     std::vector<GifColorType> colours(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < indexed.palette.size(); ++i)
@@ -380,18 +381,18 @@ Bytes WriteGif(const TImageBuffer& source, const GifWriteOptions& o, const Progr
     const auto check = [&](int status) {
         if (status == GIF_ERROR) throw DecodeError(ErrorText(gif->Error));
     };
-    check(EGifPutScreenDesc(gif.get(), width + o.x, height + o.y, bits, background, map.get()));
+    check(EGifPutScreenDesc(gif.get(), width + left, height + top, bits, background, map.get()));
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSAL_UNSPECIFIED;
     control.UserInputFlag = false;
-    control.DelayTime = std::clamp(o.delay, 0, 65535);
+    control.DelayTime = std::clamp(params.GIF_DELAYTIME, 0, 65535);
     control.TransparentColor = transparentIndex;
     GifByteType block[4];
     EGifGCBToExtension(&control, block);
     check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, block));
-    check(EGifPutImageDesc(gif.get(), o.x, o.y, width, height, o.interlaced, nullptr));
+    check(EGifPutImageDesc(gif.get(), left, top, width, height, params.GIF_INTERLACED, nullptr));
     int done = 0;
-    ForEachStoredRow(height, o.interlaced, [&](int y) {
+    ForEachStoredRow(height, params.GIF_INTERLACED, [&](int y) {
         check(EGifPutLine(gif.get(), const_cast<GifPixelType*>(indexed.Row(y)), width));
         if (progress && ++done % 64 == 0) progress(done * 100 / height);
     });

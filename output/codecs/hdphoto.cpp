@@ -194,7 +194,7 @@ DecodedImage ReadHdPhoto(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteHdPhoto(const TImageBuffer& source, int dpiX, int dpiY, const ProgressFn& progress) {
+Bytes WriteHdPhoto(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
@@ -246,7 +246,8 @@ Bytes WriteHdPhoto(const TImageBuffer& source, int dpiX, int dpiY, const Progres
     Check(encoder->SetPixelFormat(encoder.get(), alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR),
           "The HD Photo encoder cannot take this picture");
     Check(encoder->SetSize(encoder.get(), width, height), "The HD Photo encoder cannot take this size");
-    if (dpiX > 0 && dpiY > 0) encoder->SetResolution(encoder.get(), static_cast<Float>(dpiX), static_cast<Float>(dpiY));
+    if (params.DPIX > 0 && params.DPIY > 0)
+        encoder->SetResolution(encoder.get(), static_cast<Float>(params.DPIX), static_cast<Float>(params.DPIY));
     if (progress) progress(10);
     Check(encoder->WritePixels(encoder.get(), static_cast<U32>(height), pixels.data(), static_cast<U32>(stride)),
           "The HD Photo file cannot be written");

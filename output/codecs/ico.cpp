@@ -90,12 +90,12 @@ DecodedImage ReadIconFile(ByteView bytes, IconType expected, const ProgressFn& p
 DecodedImage ReadIco(ByteView bytes, const ProgressFn& progress) { return ReadIconFile(bytes, kIcon, progress); }
 DecodedImage ReadCur(ByteView bytes, const ProgressFn& progress) { return ReadIconFile(bytes, kCursor, progress); }
 
-Bytes WriteIco(const TImageBuffer& source, const IcoWriteOptions& options, const ProgressFn& progress) {
+Bytes WriteIco(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
     if (width > 256 || height > 256) throw DecodeError("Icons hold at most 256 × 256 pixels");
-    const int depth = image.HasAlphaChannel() || options.bitsPerSample * options.samplesPerPixel >= 32 ? 32 : 24;
+    const int depth = image.HasAlphaChannel() || params.BITSPERSAMPLE * params.SAMPLESPERPIXEL >= 32 ? 32 : 24;
     const std::size_t rowSize = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
     const std::size_t maskRow = (static_cast<std::size_t>(width) + 31) / 32 * 4;
     const std::size_t pixelBytes = (rowSize + maskRow) * height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/codecs/codec_types.h"
+#include "output/io_params.h"
 
 namespace output::codecs {
 
@@ -10,13 +11,9 @@ namespace output::codecs {
 DecodedImage ReadIco(ByteView bytes, const ProgressFn& progress = {});
 DecodedImage ReadCur(ByteView bytes, const ProgressFn& progress = {});
 
-struct IcoWriteOptions {
-    int bitsPerSample = 8;
-    int samplesPerPixel = 3;
-};
-
 // One image as a bitmap with an AND mask: 32 bits with alpha when the image has an alpha plane
-// or the depth asks for 32 bits, 24 bits otherwise. Images over 256 pixels a side are refused.
-Bytes WriteIco(const imageops::TImageBuffer& image, const IcoWriteOptions& options, const ProgressFn& progress = {});
+// or BITSPERSAMPLE x SAMPLESPERPIXEL asks for 32 bits, 24 bits otherwise. Images over 256
+// pixels a side are refused.
+Bytes WriteIco(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

@@ -296,28 +296,28 @@ J_COLOR_SPACE ColourSpaceOf(TJpegColorSpace space) {
     }
 }
 
-bool StartCompressStage(Encoder& e, int width, int height, const JpegWriteOptions& o) {
+bool StartCompressStage(Encoder& e, int width, int height, const TIOParams& p) {
     if (setjmp(e.error.jump)) return false;
     jpeg_create_compress(&e.info);
     e.created = true;
     jpeg_mem_dest(&e.info, &e.output, &e.outputSize);
     e.info.image_width = static_cast<JDIMENSION>(width);
     e.info.image_height = static_cast<JDIMENSION>(height);
-    const J_COLOR_SPACE space = ColourSpaceOf(o.colorSpace);
+    const J_COLOR_SPACE space = ColourSpaceOf(p.JPEG_COLORSPACE);
     const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
     e.info.in_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     e.info.input_components = cmyk ? 4 : 3;
     jpeg_set_defaults(&e.info);
     jpeg_set_colorspace(&e.info, space);
-    jpeg_set_quality(&e.info, std::clamp(o.quality, 0, 100), TRUE);
-    e.info.dct_method = DctOf(o.dctMethod);
-    e.info.optimize_coding = o.optimalHuffman ? TRUE : FALSE;
-    e.info.smoothing_factor = std::clamp(o.smoothing, 0, 100);
-    if (o.progressive) jpeg_simple_progression(&e.info);
-    if (o.dpiX > 0 && o.dpiY > 0) {
+    jpeg_set_quality(&e.info, std::clamp(p.JPEG_QUALITY, 0, 100), TRUE);
+    e.info.dct_method = DctOf(p.JPEG_DCTMETHOD);
+    e.info.optimize_coding = p.JPEG_OPTIMALHUFFMAN ? TRUE : FALSE;
+    e.info.smoothing_factor = std::clamp(p.JPEG_SMOOTH, 0, 100);
+    if (p.JPEG_PROGRESSIVE) jpeg_simple_progression(&e.info);
+    if (p.DPIX > 0 && p.DPIY > 0) {
         e.info.density_unit = 1;
-        e.info.X_density = static_cast<UINT16>(std::min(o.dpiX, 65535));
-        e.info.Y_density = static_cast<UINT16>(std::min(o.dpiY, 65535));
+        e.info.X_density = static_cast<UINT16>(std::min(p.DPIX, 65535));
+        e.info.Y_density = static_cast<UINT16>(std::min(p.DPIY, 65535));
     }
     jpeg_start_compress(&e.info, TRUE);
     return true;
@@ -440,7 +440,7 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteJpeg(const TImageBuffer& source, const JpegWriteOptions& options, const ProgressFn& progress) {
+Bytes WriteJpeg(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     TImageBuffer copy;
     const TImageBuffer* image = &*writable;
@@ -456,7 +456,7 @@ Bytes WriteJpeg(const TImageBuffer& source, const JpegWriteOptions& options, con
     Encoder e{};
     EncoderGuard guard{e};
     InstallErrors(e.error, reinterpret_cast<jpeg_common_struct&>(e.info));
-    if (!StartCompressStage(e, width, height, options)) Fail(e.error);
+    if (!StartCompressStage(e, width, height, params)) Fail(e.error);
     const bool cmyk = e.info.in_color_space == JCS_CMYK;
     std::vector<std::uint8_t> cmykRows;
     if (cmyk) cmykRows.resize(static_cast<std::size_t>(width) * 4 * kRowsPerChunk);

@@ -5,20 +5,11 @@
 
 namespace output::codecs {
 
-struct JpegWriteOptions {
-    int quality = 80;  // 0..100
-    TJpegColorSpace colorSpace = TJpegColorSpace::YCbCr;
-    TJpegDctMethod dctMethod = TJpegDctMethod::ISLOW;
-    bool optimalHuffman = false;
-    int smoothing = 0;  // 0..100
-    bool progressive = false;
-    int dpiX = 0;  // 0: no resolution recorded
-    int dpiY = 0;
-};
-
 // Grey, YCbCr/RGB and CMYK/YCCK files (Adobe-inverted CMYK when the Adobe marker says so)
 // into pf24RGB.
 DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress = {});
-Bytes WriteJpeg(const imageops::TImageBuffer& image, const JpegWriteOptions& options, const ProgressFn& progress = {});
+// Takes JPEG_QUALITY, JPEG_COLORSPACE, JPEG_DCTMETHOD, JPEG_OPTIMALHUFFMAN, JPEG_SMOOTH and
+// JPEG_PROGRESSIVE, and records DPIX and DPIY when both are above 0.
+Bytes WriteJpeg(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

@@ -210,12 +210,11 @@ DecodedImage Read(ByteView file, OPJ_CODEC_FORMAT format, const ProgressFn& prog
     return result;
 }
 
-Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC_FORMAT format,
-            const ProgressFn& progress) {
+Bytes Write(const TImageBuffer& source, const TIOParams& params, OPJ_CODEC_FORMAT format, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int w = image.Width(), h = image.Height();
-    const bool grey = o.colorSpace == TJ2000ColorSpace::GrayScale;
+    const bool grey = params.J2000_COLORSPACE == TJ2000ColorSpace::GrayScale;
     const int n = grey ? 1 : 3;
     opj_image_cmptparm_t parameters[3] = {};
     for (int i = 0; i < n; ++i) {
@@ -255,12 +254,12 @@ Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC
     opj_set_default_encoder_parameters(&settings);
     settings.tcp_numlayers = 1;
     settings.cp_disto_alloc = 1;
-    if (o.rate >= 1.0) {
+    if (params.J2000_RATE >= 1.0) {
         settings.irreversible = 0;
         settings.tcp_rates[0] = 0;  // lossless
     } else {
         settings.irreversible = 1;
-        settings.tcp_rates[0] = static_cast<float>(1.0 / std::max(o.rate, 0.001));  // as a compression ratio
+        settings.tcp_rates[0] = static_cast<float>(1.0 / std::max(params.J2000_RATE, 0.001));  // as a compression ratio
     }
     // Three components always go through the multiple-component transform, which decoders
     // undo: the file stays RGB, and a photograph comes out about a sixth smaller lossless, or
@@ -301,12 +300,12 @@ Bytes Write(const TImageBuffer& source, const Jpeg2000WriteOptions& o, OPJ_CODEC
 DecodedImage ReadJp2(ByteView file, const ProgressFn& progress) { return Read(file, OPJ_CODEC_JP2, progress); }
 DecodedImage ReadJ2k(ByteView file, const ProgressFn& progress) { return Read(file, OPJ_CODEC_J2K, progress); }
 
-Bytes WriteJp2(const TImageBuffer& image, const Jpeg2000WriteOptions& options, const ProgressFn& progress) {
-    return Write(image, options, OPJ_CODEC_JP2, progress);
+Bytes WriteJp2(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return Write(image, params, OPJ_CODEC_JP2, progress);
 }
 
-Bytes WriteJ2k(const TImageBuffer& image, const Jpeg2000WriteOptions& options, const ProgressFn& progress) {
-    return Write(image, options, OPJ_CODEC_J2K, progress);
+Bytes WriteJ2k(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return Write(image, params, OPJ_CODEC_J2K, progress);
 }
 
 }  // namespace output::codecs

@@ -139,14 +139,14 @@ DecodedImage ReadNetpbm(ByteView bytes, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteNetpbm(const TImageBuffer& source, const NetpbmWriteOptions& options, const ProgressFn& progress) {
+Bytes WriteNetpbm(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
     const bool bilevel =
-        image.PixelFormat() == TPixelFormat::pf1g || (options.bitsPerSample == 1 && options.samplesPerPixel == 1);
-    const bool grey = !bilevel && options.bitsPerSample == 8 && options.samplesPerPixel == 1;
-    const bool wide = !bilevel && !grey && options.bitsPerSample == 16;
+        image.PixelFormat() == TPixelFormat::pf1g || (params.BITSPERSAMPLE == 1 && params.SAMPLESPERPIXEL == 1);
+    const bool grey = !bilevel && params.BITSPERSAMPLE == 8 && params.SAMPLESPERPIXEL == 1;
+    const bool wide = !bilevel && !grey && params.BITSPERSAMPLE == 16;
 
     std::string header = bilevel ? "P4 " : (grey ? "P5 " : "P6 ");
     header += std::to_string(width) + ' ' + std::to_string(height);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/codecs/codec_types.h"
+#include "output/io_params.h"
 
 namespace output::codecs {
 
@@ -8,17 +9,11 @@ namespace output::codecs {
 // sample above 255). P1/P4 give pf1g, the others pf24RGB (grey copied into all channels).
 DecodedImage ReadNetpbm(ByteView bytes, const ProgressFn& progress = {});
 
-struct NetpbmWriteOptions {
-    int bitsPerSample = 8;
-    int samplesPerPixel = 3;
-};
-
-// The variant follows the depth alone: bilevel (1 × 1, or any pf1g image) writes "P4 ", 8 × 1
-// writes "P5 " with maximum 255, anything else "P6 " with maximum 255, or 65535 when
-// bitsPerSample is 16. The header is the magic, a space, then width, height and (not for P4)
-// the maximum value, separated by single spaces and ended by one newline:
+// The variant follows BITSPERSAMPLE x SAMPLESPERPIXEL alone: bilevel (1 × 1, or any pf1g image)
+// writes "P4 ", 8 × 1 writes "P5 " with maximum 255, anything else "P6 " with maximum 255, or
+// 65535 when BITSPERSAMPLE is 16. The header is the magic, a space, then width, height and (not
+// for P4) the maximum value, separated by single spaces and ended by one newline:
 // "P6 640 480 255\n", "P4 640 480\n".
-Bytes WriteNetpbm(const imageops::TImageBuffer& image, const NetpbmWriteOptions& options,
-                  const ProgressFn& progress = {});
+Bytes WriteNetpbm(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

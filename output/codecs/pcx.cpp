@@ -1,7 +1,6 @@
 #include "output/codecs/pcx.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,14 +162,15 @@ void EncodeRle(const std::uint8_t* data, std::size_t size, Bytes& out) {
 
 }  // namespace
 
-Bytes WritePcx(const TImageBuffer& source, const PcxWriteOptions& options, const ProgressFn& progress) {
+Bytes WritePcx(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
     if (width > 65536 || height > 65536) throw DecodeError("PCX files hold at most 65536 × 65536 pixels");
-    const int depth = RoundDepth(options.bitsPerSample, options.samplesPerPixel, {1, 4, 8, 24});
+    const int depth = RoundDepth(params.BITSPERSAMPLE, params.SAMPLESPERPIXEL, {1, 4, 8, 24});
     const int bits = depth == 8 || depth == 24 ? 8 : 1;
     const int planes = depth == 24 ? 3 : (depth == 4 ? 4 : 1);
+    const bool rle = params.PCX_COMPRESSION == TRunLength::RLE;
     const std::size_t bytesPerLine = (static_cast<std::size_t>(width) * bits + 15) / 16 * 2;
 
     PalettedImage paletted;
@@ -179,14 +179,14 @@ Bytes WritePcx(const TImageBuffer& source, const PcxWriteOptions& options, const
     Bytes file;
     PutU8(file, 10);
     PutU8(file, 5);
-    PutU8(file, options.rle ? 1 : 0);
+    PutU8(file, rle ? 1 : 0);
     PutU8(file, static_cast<unsigned>(bits));
     PutU16LE(file, 0);
     PutU16LE(file, 0);
     PutU16LE(file, static_cast<unsigned>(width - 1));
     PutU16LE(file, static_cast<unsigned>(height - 1));
-    PutU16LE(file, static_cast<unsigned>(std::clamp(std::lround(options.dpiX), 0L, 65535L)));
-    PutU16LE(file, static_cast<unsigned>(std::clamp(std::lround(options.dpiY), 0L, 65535L)));
+    PutU16LE(file, static_cast<unsigned>(std::clamp(params.DPIX, 0, 65535)));
+    PutU16LE(file, static_cast<unsigned>(std::clamp(params.DPIY, 0, 65535)));
     for (int i = 0; i < 16; ++i) {
         TRGB c = depth == 1 ? (i == 1 ? TRGB{255, 255, 255} : TRGB{0, 0, 0}) : TRGB{0, 0, 0};
         if (depth == 4 && i < static_cast<int>(paletted.palette.size())) c = paletted.palette[i];
@@ -224,7 +224,7 @@ Bytes WritePcx(const TImageBuffer& source, const PcxWriteOptions& options, const
         }
         for (int p = 0; p < planes; ++p) {
             const std::uint8_t* plane = line.data() + p * bytesPerLine;
-            if (options.rle)
+            if (rle)
                 EncodeRle(plane, bytesPerLine, file);
             else
                 file.insert(file.end(), plane, plane + bytesPerLine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/codecs/codec_types.h"
+#include "output/io_params.h"
 
 namespace output::codecs {
 
@@ -9,17 +10,10 @@ namespace output::codecs {
 // it is missing), 8 bits × 3 planes (colour) and × 4 planes (colour with alpha).
 DecodedImage ReadPcx(ByteView bytes, const ProgressFn& progress = {});
 
-struct PcxWriteOptions {
-    // bitsPerSample × samplesPerPixel rounded up to 1 (bilevel), 4 (16 colours in 4 planes),
-    // 8 (256 colours) or 24 (3 planes).
-    int bitsPerSample = 8;
-    int samplesPerPixel = 3;
-    bool rle = true;
-    double dpiX = 300;
-    double dpiY = 300;
-};
-
-// Images wider or taller than 65536 pixels are refused: the header holds 16-bit coordinates.
-Bytes WritePcx(const imageops::TImageBuffer& image, const PcxWriteOptions& options, const ProgressFn& progress = {});
+// The depth is BITSPERSAMPLE x SAMPLESPERPIXEL rounded up to 1 (bilevel), 4 (16 colours in 4
+// planes), 8 (256 colours) or 24 (3 planes); PCX_COMPRESSION RLE codes the rows; DPIX and DPIY
+// give the resolution. Images wider or taller than 65536 pixels are refused: the header holds
+// 16-bit coordinates.
+Bytes WritePcx(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

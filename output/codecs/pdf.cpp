@@ -71,7 +71,7 @@ private:
 
 }  // namespace
 
-Bytes WritePdf(const TImageBuffer& source, const PdfWriteOptions& options, const ProgressFn& progress) {
+Bytes WritePdf(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
@@ -104,20 +104,20 @@ Bytes WritePdf(const TImageBuffer& source, const PdfWriteOptions& options, const
     Bytes data;
     if (bilevel) {
         dictionary += " /ColorSpace /DeviceGray /BitsPerComponent 1";
-        switch (options.bilevelCompression) {
-            case PdfBilevelCompression::None:
+        switch (params.PDF_COMPRESSION) {
+            case TPdfCompression::Uncompressed:
                 data = std::move(samples);
                 break;
-            case PdfBilevelCompression::RunLength:
+            case TPdfCompression::RunLength:
                 for (int y = 0; y < height; ++y) PackBits({samples.data() + rowBytes * y, rowBytes}, data);
                 data.push_back(128);  // end of data
                 dictionary += " /Filter /RunLengthDecode";
                 break;
-            case PdfBilevelCompression::Flate:
+            case TPdfCompression::Flate:
                 data = Deflate(samples);
                 dictionary += " /Filter /FlateDecode";
                 break;
-            case PdfBilevelCompression::FaxG4:
+            case TPdfCompression::G4Fax:
                 data = EncodeFaxG4(image);
                 dictionary += " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + std::to_string(width) +
                               " /Rows " + std::to_string(height) + " /BlackIs1 false >>";
@@ -129,15 +129,15 @@ Bytes WritePdf(const TImageBuffer& source, const PdfWriteOptions& options, const
         if (softMask) dictionary += " /SMask 7 0 R";
     }
 
-    const PagePlacement place = FitOnPage(width, height, options.pageWidth, options.pageHeight);
+    const PagePlacement place = FitOnPage(width, height, params.PDF_PAPERWIDTH, params.PDF_PAPERHEIGHT);
     const std::string content = "q " + PageNumber(place.width) + " 0 0 " + PageNumber(place.height) + " " +
                                 PageNumber(place.x) + " " + PageNumber(place.y) + " cm /Im0 Do Q\n";
 
     PdfFile pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + PageNumber(options.pageWidth) + " " +
-                      PageNumber(options.pageHeight) +
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + PageNumber(params.PDF_PAPERWIDTH) + " " +
+                      PageNumber(params.PDF_PAPERHEIGHT) +
                       "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>");
     pdf.Stream(4, dictionary, data);
     pdf.Stream(5, "", Bytes(content.begin(), content.end()));

@@ -140,18 +140,18 @@ struct Plan {
     int bitDepth;  // per sample in the file
 };
 
-Plan PlanFor(const TImageBuffer& image, const PngWriteOptions& o) {
-    const bool sixteen = o.bitsPerSample > 8;
+Plan PlanFor(const TImageBuffer& image, const TIOParams& p) {
+    const bool sixteen = p.BITSPERSAMPLE > 8;
     const bool grey = AllGrey(image);
     if (HasTransparency(image)) {
-        const bool greyAlpha = grey && o.samplesPerPixel < 3;
+        const bool greyAlpha = grey && p.SAMPLESPERPIXEL < 3;
         return {greyAlpha ? Layout::GreyAlpha : Layout::Rgba, sixteen ? 16 : 8};
     }
-    if (o.samplesPerPixel >= 3) return {Layout::Rgb, sixteen ? 16 : 8};
-    if (o.bitsPerSample <= 1) return {Layout::Bilevel, 1};
+    if (p.SAMPLESPERPIXEL >= 3) return {Layout::Rgb, sixteen ? 16 : 8};
+    if (p.BITSPERSAMPLE <= 1) return {Layout::Bilevel, 1};
     if (sixteen) return grey ? Plan{Layout::Grey, 16} : Plan{Layout::Palette, 8};
-    if (o.bitsPerSample >= 8 && grey) return {Layout::Grey, 8};
-    const int depth = o.bitsPerSample <= 2 ? 2 : (o.bitsPerSample <= 4 ? 4 : 8);
+    if (p.BITSPERSAMPLE >= 8 && grey) return {Layout::Grey, 8};
+    const int depth = p.BITSPERSAMPLE <= 2 ? 2 : (p.BITSPERSAMPLE <= 4 ? 4 : 8);
     return {Layout::Palette, depth};
 }
 
@@ -384,10 +384,10 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const ProgressFn& progress) {
+Bytes WritePng(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
-    const Plan plan = PlanFor(image, options);
+    const Plan plan = PlanFor(image, params);
     PalettedImage indexed;
     if (plan.layout == Layout::Palette) indexed = ReducePalette(image, 1 << plan.bitDepth);
 
@@ -396,11 +396,11 @@ Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const
     w.height = static_cast<png_uint_32>(image.Height());
     w.bitDepth = plan.bitDepth;
     w.colourType = ColourType(plan.layout);
-    w.filter = FilterOf(options.filter);
-    w.level = std::clamp(options.compression, 0, 9);
-    w.interlaced = options.interlaced;
+    w.filter = FilterOf(params.PNG_FILTER);
+    w.level = std::clamp(params.PNG_COMPRESSION, 0, 9);
+    w.interlaced = params.PNG_INTERLACED;
     w.rgbOrder = plan.layout == Layout::Rgb || plan.layout == Layout::Rgba;
-    const TRGB background = imageops::ColorToRGB(options.background);
+    const TRGB background = imageops::ColorToRGB(params.PNG_BACKGROUND);
     if (plan.layout == Layout::Palette) {
         w.paletteSize = static_cast<int>(indexed.palette.size());
         for (int i = 0; i < w.paletteSize; ++i) {
@@ -416,9 +416,9 @@ Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const
         w.background.blue = scale(background.b);
         w.background.gray = scale(imageops::RGBToGray(background));
     }
-    if (options.dpiX > 0 && options.dpiY > 0) {
-        w.physX = DpiToPixelsPerMetre(options.dpiX);
-        w.physY = DpiToPixelsPerMetre(options.dpiY);
+    if (params.DPIX > 0 && params.DPIY > 0) {
+        w.physX = DpiToPixelsPerMetre(params.DPIX);
+        w.physY = DpiToPixelsPerMetre(params.DPIY);
     }
 
     PngState s;
@@ -436,7 +436,7 @@ Bytes WritePng(const TImageBuffer& source, const PngWriteOptions& options, const
                         : plan.layout == Layout::GreyAlpha ? 2
                                                            : 1;
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * samples * plan.bitDepth + 7) / 8;
-    if (options.interlaced) {
+    if (params.PNG_INTERLACED) {
         std::vector<std::uint8_t> whole(rowBytes * static_cast<std::size_t>(height));
         std::vector<png_bytep> rows(static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)

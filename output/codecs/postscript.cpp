@@ -14,17 +14,19 @@ using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
 
-Bytes WritePostScript(const TImageBuffer& source, const PostScriptWriteOptions& options, const ProgressFn& progress) {
+namespace {
+
+Bytes Write(const TImageBuffer& source, const TIOParams& params, bool encapsulated, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
     const bool bilevel = image.PixelFormat() == TPixelFormat::pf1g;
-    const PagePlacement place = options.encapsulated ? PagePlacement{0, 0, double(width), double(height)}
-                                                     : FitOnPage(width, height, options.pageWidth, options.pageHeight);
+    const PagePlacement place = encapsulated ? PagePlacement{0, 0, double(width), double(height)}
+                                             : FitOnPage(width, height, params.PDF_PAPERWIDTH, params.PDF_PAPERHEIGHT);
     const std::size_t rowBytes = bilevel ? (width + 7) / 8 : static_cast<std::size_t>(width) * 3;
     const std::string w = std::to_string(width), h = std::to_string(height);
 
-    std::string header = options.encapsulated ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
+    std::string header = encapsulated ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
     header += "%%Creator: Kelvane Photerra\n";
     header += "%%BoundingBox: " + std::to_string(static_cast<long>(std::floor(place.x))) + " " +
               std::to_string(static_cast<long>(std::floor(place.y))) + " " +
@@ -33,7 +35,7 @@ Bytes WritePostScript(const TImageBuffer& source, const PostScriptWriteOptions& 
     header += "%%HiResBoundingBox: " + PageNumber(place.x) + " " + PageNumber(place.y) + " " +
               PageNumber(place.x + place.width) + " " + PageNumber(place.y + place.height) + "\n";
     header += "%%LanguageLevel: 1\n%%Pages: 1\n%%EndComments\n";
-    if (!options.encapsulated) header += "%%Page: 1 1\n";
+    if (!encapsulated) header += "%%Page: 1 1\n";
     header += "gsave\n" + PageNumber(place.x) + " " + PageNumber(place.y) + " translate\n" + PageNumber(place.width) +
               " " + PageNumber(place.height) + " scale\n";
     header += "/line " + std::to_string(rowBytes) + " string def\n";
@@ -73,6 +75,16 @@ Bytes WritePostScript(const TImageBuffer& source, const PostScriptWriteOptions& 
     }
     PutText(file, std::string(column ? "\n" : "") + "grestore\nshowpage\n%%Trailer\n%%EOF\n");
     return file;
+}
+
+}  // namespace
+
+Bytes WritePostScript(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return Write(image, params, false, progress);
+}
+
+Bytes WriteEncapsulatedPostScript(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return Write(image, params, true, progress);
 }
 
 }  // namespace output::codecs

@@ -154,7 +154,7 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WritePsd(const TImageBuffer& source, const ProgressFn& progress) {
+Bytes WritePsd(const TImageBuffer& source, const TIOParams&, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();

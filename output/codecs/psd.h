@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/codecs/codec_types.h"
+#include "output/io_params.h"
 
 namespace output::codecs {
 
@@ -12,6 +13,7 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress = {});
 
 // An 8-bit RGB composite, PackBits coded, with the alpha plane as a fourth channel when the
 // image has one that is not entirely opaque. Images over 30000 pixels a side are refused.
-Bytes WritePsd(const imageops::TImageBuffer& image, const ProgressFn& progress = {});
+// Nothing of the record applies.
+Bytes WritePsd(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

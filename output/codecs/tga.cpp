@@ -1,8 +1,10 @@
 #include "output/codecs/tga.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "imageops/colour_math.h"
 #include "output/codecs/byte_io.h"
 #include "output/codecs/codec_support.h"
 #include "output/codecs/palette_reduce.h"
@@ -196,21 +198,22 @@ void EncodeRow(const std::uint8_t* row, int width, int bytes, Bytes& out) {
 
 constexpr std::size_t kExtensionSize = 495;
 
-void PutExtensionArea(Bytes& file, const TgaWriteOptions& options, bool alpha) {
+void PutExtensionArea(Bytes& file, const TIOParams& params, bool alpha) {
     const std::size_t start = file.size();
     PutU16LE(file, kExtensionSize);
     PutFixedText(file, "", 41);  // author
     for (int line = 0; line < 4; ++line) {
         const std::size_t from = static_cast<std::size_t>(line) * 80;
-        PutFixedText(file,
-                     from < options.descriptor.size() ? std::string_view(options.descriptor).substr(from, 80) : "", 81);
+        PutFixedText(
+            file, from < params.TGA_DESCRIPTOR.size() ? std::string_view(params.TGA_DESCRIPTOR).substr(from, 80) : "",
+            81);
     }
     file.insert(file.end(), 12, 0);  // date and time: unknown
     PutFixedText(file, "", 41);      // job
     file.insert(file.end(), 6, 0);   // job time
     PutFixedText(file, "Kelvane Photerra", 41);
     file.insert(file.end(), 3, 0);  // software version
-    const TRGB key = imageops::ColorToRGB(options.background);
+    const TRGB key = imageops::ColorToRGB(params.TGA_BACKGROUND);
     PutU8(file, key.b);
     PutU8(file, key.g);
     PutU8(file, key.r);
@@ -222,19 +225,19 @@ void PutExtensionArea(Bytes& file, const TgaWriteOptions& options, bool alpha) {
 
 }  // namespace
 
-Bytes WriteTga(const TImageBuffer& source, const TgaWriteOptions& options, const ProgressFn& progress) {
+Bytes WriteTga(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const int width = image.Width(), height = image.Height();
     if (width > 65535 || height > 65535) throw DecodeError("TGA files hold at most 65535 × 65535 pixels");
-    const int depth = RoundDepth(options.bitsPerSample, options.samplesPerPixel, {1, 4, 8, 24, 32});
+    const int depth = RoundDepth(params.BITSPERSAMPLE, params.SAMPLESPERPIXEL, {1, 4, 8, 24, 32});
     const bool mapped = depth == 4 || depth == 8;
     const int pixelBytes = depth == 32 ? 4 : (depth == 24 ? 3 : 1);
-    const int type = (mapped ? 1 : (depth == 1 ? 3 : 2)) + (options.rle ? 8 : 0);
+    const int type = (mapped ? 1 : (depth == 1 ? 3 : 2)) + (params.TGA_COMPRESSED ? 8 : 0);
 
     PalettedImage paletted;
     if (mapped) paletted = ReducePalette(image, 1 << depth);
-    const std::string_view name = std::string_view(options.imageName).substr(0, 255);
+    const std::string_view name = std::string_view(params.TGA_IMAGENAME).substr(0, 255);
 
     Bytes file;
     PutU8(file, static_cast<unsigned>(name.size()));
@@ -273,7 +276,7 @@ Bytes WriteTga(const TImageBuffer& source, const TgaWriteOptions& options, const
                 if (pixelBytes == 4) p[3] = alpha ? alpha[x] : 255;
             }
         }
-        if (options.rle)
+        if (params.TGA_COMPRESSED)
             EncodeRow(row.data(), width, pixelBytes, file);
         else
             file.insert(file.end(), row.begin(), row.end());
@@ -281,7 +284,7 @@ Bytes WriteTga(const TImageBuffer& source, const TgaWriteOptions& options, const
     }
 
     const std::size_t extension = file.size();
-    PutExtensionArea(file, options, depth == 32);
+    PutExtensionArea(file, params, depth == 32);
     PutU32LE(file, static_cast<std::uint32_t>(extension));
     PutU32LE(file, 0);  // no developer area
     PutText(file, "TRUEVISION-XFILE.");

@@ -292,30 +292,31 @@ std::uint16_t CompressionTag(TTiffCompression c) {
     }
 }
 
-Plan PlanFor(const TImageBuffer& image, const TiffWriteOptions& o) {
+Plan PlanFor(const TImageBuffer& image, const TIOParams& p) {
     using P = TTiffPhotometric;
-    const bool jpeg = o.compression == TTiffCompression::Jpeg;
-    const bool greyAsked = o.photometric == P::WHITEISZERO || o.photometric == P::BLACKISZERO;
-    const std::uint16_t greySense = o.photometric == P::WHITEISZERO ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+    const bool jpeg = p.TIFF_COMPRESSION == TTiffCompression::Jpeg;
+    const bool greyAsked = p.TIFF_PHOTOMETINTEPRET == P::WHITEISZERO || p.TIFF_PHOTOMETINTEPRET == P::BLACKISZERO;
+    const std::uint16_t greySense =
+        p.TIFF_PHOTOMETINTEPRET == P::WHITEISZERO ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
     const bool transparent = HasTransparency(image);
-    Plan plan{Layout::Rgb, 8, false, PHOTOMETRIC_RGB, CompressionTag(o.compression)};
+    Plan plan{Layout::Rgb, 8, false, PHOTOMETRIC_RGB, CompressionTag(p.TIFF_COMPRESSION)};
 
-    if (IsFax(o.compression) || (!jpeg && o.samplesPerPixel < 3 && o.bitsPerSample <= 1)) {
+    if (IsFax(p.TIFF_COMPRESSION) || (!jpeg && p.SAMPLESPERPIXEL < 3 && p.BITSPERSAMPLE <= 1)) {
         // Fax readers expect 0 = white unless told otherwise.
-        const bool whiteIsZero =
-            o.photometric == P::WHITEISZERO || (IsFax(o.compression) && o.photometric != P::BLACKISZERO);
+        const bool whiteIsZero = p.TIFF_PHOTOMETINTEPRET == P::WHITEISZERO ||
+                                 (IsFax(p.TIFF_COMPRESSION) && p.TIFF_PHOTOMETINTEPRET != P::BLACKISZERO);
         return {Layout::Bilevel, 1, false,
                 static_cast<std::uint16_t>(whiteIsZero ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK),
                 plan.compression};
     }
-    const bool sixteen = o.bitsPerSample > 8 && !jpeg;
-    if (o.samplesPerPixel < 3 || greyAsked) {
+    const bool sixteen = p.BITSPERSAMPLE > 8 && !jpeg;
+    if (p.SAMPLESPERPIXEL < 3 || greyAsked) {
         if (greyAsked || AllGrey(image) || jpeg || sixteen)
             return {Layout::Grey, sixteen ? 16 : 8, transparent, greySense, plan.compression};
-        const int bits = o.bitsPerSample <= 2 ? 2 : o.bitsPerSample <= 4 ? 4 : 8;
+        const int bits = p.BITSPERSAMPLE <= 2 ? 2 : p.BITSPERSAMPLE <= 4 ? 4 : 8;
         return {Layout::Palette, bits, false, PHOTOMETRIC_PALETTE, plan.compression};
     }
-    switch (o.photometric) {
+    switch (p.TIFF_PHOTOMETINTEPRET) {
         case P::RGBPALETTE:
             if (!jpeg) return {Layout::Palette, 8, false, PHOTOMETRIC_PALETTE, plan.compression};
             break;
@@ -498,10 +499,10 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteTiff(const TImageBuffer& source, const TiffWriteOptions& o, const ProgressFn& progress) {
+Bytes WriteTiff(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
-    const Plan plan = PlanFor(image, o);
+    const Plan plan = PlanFor(image, params);
     if (!TIFFIsCODECConfigured(plan.compression)) throw DecodeError("This TIFF compression is not available");
     PalettedImage indexed;
     if (plan.layout == Layout::Palette) indexed = ReducePalette(image, 1 << plan.bits);
@@ -524,8 +525,9 @@ Bytes WriteTiff(const TImageBuffer& source, const TiffWriteOptions& o, const Pro
     TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(t, TIFFTAG_COMPRESSION, plan.compression);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, plan.photometric);
-    if (o.compression == TTiffCompression::G3Fax2D) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
-    if (o.compression == TTiffCompression::G3Fax1D) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+    if (params.TIFF_COMPRESSION == TTiffCompression::G3Fax2D)
+        TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_2DENCODING);
+    if (params.TIFF_COMPRESSION == TTiffCompression::G3Fax1D) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
     if (plan.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     if (plan.layout == Layout::Cmyk) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
     if (plan.layout == Layout::Lab) {
@@ -547,23 +549,24 @@ Bytes WriteTiff(const TImageBuffer& source, const TiffWriteOptions& o, const Pro
         }
         TIFFSetField(t, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    if (o.dpiX > 0 && o.dpiY > 0) {
+    if (params.DPIX > 0 && params.DPIY > 0) {
         TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(o.dpiX));
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(o.dpiY));
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(params.DPIX));
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(params.DPIY));
     }
-    if (o.xPosition != 0 || o.yPosition != 0) {
+    if (params.TIFF_XPOS != 0 || params.TIFF_YPOS != 0) {
         // Positions are counted in resolution units: inches unless no resolution is written.
-        if (!(o.dpiX > 0 && o.dpiY > 0)) TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(t, TIFFTAG_XPOSITION, static_cast<float>(std::max(0.0, o.xPosition)));
-        TIFFSetField(t, TIFFTAG_YPOSITION, static_cast<float>(std::max(0.0, o.yPosition)));
+        if (!(params.DPIX > 0 && params.DPIY > 0)) TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_XPOSITION, static_cast<float>(std::max(0.0, params.TIFF_XPOS)));
+        TIFFSetField(t, TIFFTAG_YPOSITION, static_cast<float>(std::max(0.0, params.TIFF_YPOS)));
     }
-    if (!o.documentName.empty()) TIFFSetField(t, TIFFTAG_DOCUMENTNAME, o.documentName.c_str());
-    if (!o.imageDescription.empty()) TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, o.imageDescription.c_str());
-    if (!o.pageName.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, o.pageName.c_str());
-    if (o.pageNumber >= 0)
-        TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(o.pageNumber),
-                     static_cast<std::uint16_t>(std::max(0, o.pageCount)));
+    if (!params.TIFF_DOCUMENTNAME.empty()) TIFFSetField(t, TIFFTAG_DOCUMENTNAME, params.TIFF_DOCUMENTNAME.c_str());
+    if (!params.TIFF_IMAGEDESCRIPTION.empty())
+        TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, params.TIFF_IMAGEDESCRIPTION.c_str());
+    if (!params.TIFF_PAGENAME.empty()) TIFFSetField(t, TIFFTAG_PAGENAME, params.TIFF_PAGENAME.c_str());
+    if (params.TIFF_PAGENUMBER >= 0)
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(params.TIFF_PAGENUMBER),
+                     static_cast<std::uint16_t>(std::max(0, params.TIFF_PAGECOUNT)));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
     if (stream.message[0]) Fail(stream, "");
 

@@ -65,7 +65,7 @@ DecodedImage ReadWbmp(ByteView bytes, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteWbmp(const TImageBuffer& source, const ProgressFn& progress) {
+Bytes WriteWbmp(const TImageBuffer& source, const TIOParams&, const ProgressFn& progress) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     Bytes file;

@@ -3,11 +3,20 @@
 #include "output/codecs/bmp.h"
 
 using namespace codec_test;
-using output::codecs::BmpWriteOptions;
 using output::codecs::ReadBmp;
 using output::codecs::WriteBmp;
 
 namespace {
+
+output::TIOParams Bmp(int bits, int samples, bool rle, int dpiX = 300, int dpiY = 300) {
+    output::TIOParams params;
+    params.BITSPERSAMPLE = bits;
+    params.SAMPLESPERPIXEL = samples;
+    params.BMP_COMPRESSION = rle ? output::TRunLength::RLE : output::TRunLength::Uncompressed;
+    params.DPIX = dpiX;
+    params.DPIY = dpiY;
+    return params;
+}
 
 struct DepthCase {
     int bits, samples;
@@ -29,7 +38,7 @@ TEST(BmpCodec, EveryDepthRoundTripsExactly) {
     for (const DepthCase& c : kDepths) {
         for (auto [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{8, 2}}) {
             const TImageBuffer source = SourceFor(c, w, h);
-            const Bytes file = WriteBmp(source, {c.bits, c.samples, c.rle});
+            const Bytes file = WriteBmp(source, Bmp(c.bits, c.samples, c.rle));
             ASSERT_GT(file.size(), 54u);
             EXPECT_EQ(file[0], 'B');
             EXPECT_EQ(file[28], c.storedDepth) << c.bits << 'x' << c.samples;
@@ -45,7 +54,7 @@ TEST(BmpCodec, PaletteDepthsOfManyColoursStayClose) {
     // Reduction of a smooth gradient: mean error in channel steps, dithered.
     const TImageBuffer source = Gradient(96, 64);
     for (auto [bits, limit] : {std::pair{8, 4.0}, std::pair{4, 16.0}}) {
-        const DecodedImage back = ReadBmp(View(WriteBmp(source, {bits, 1, true})));
+        const DecodedImage back = ReadBmp(View(WriteBmp(source, Bmp(bits, 1, true))));
         EXPECT_LT(MeanDifference(back.image, source), limit) << bits;
     }
 }
@@ -55,15 +64,15 @@ TEST(BmpCodec, Alpha32BitRoundTripsAndRgbIgnoresIt) {
     TImageBuffer& alpha = source.GetAlphaChannel();
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 19; ++x) alpha.ScanLine(y)[x] = static_cast<std::uint8_t>(x * 13 + y);
-    const DecodedImage back = ReadBmp(View(WriteBmp(source, {8, 4, false})));
+    const DecodedImage back = ReadBmp(View(WriteBmp(source, Bmp(8, 4, false))));
     ASSERT_TRUE(back.image.HasAlphaChannel());
     EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), alpha), 0);
     EXPECT_EQ(MaxDifference(back.image, source), 0);
-    EXPECT_FALSE(ReadBmp(View(WriteBmp(source, {8, 3, false}))).image.HasAlphaChannel());
+    EXPECT_FALSE(ReadBmp(View(WriteBmp(source, Bmp(8, 3, false)))).image.HasAlphaChannel());
 }
 
 TEST(BmpCodec, RecordsResolution) {
-    const Bytes file = WriteBmp(FewColours(4, 4), {8, 3, false, 72, 150});
+    const Bytes file = WriteBmp(FewColours(4, 4), Bmp(8, 3, false, 72, 150));
     const DecodedImage back = ReadBmp(View(file));
     EXPECT_NEAR(back.info.dpiX, 72, 0.1);
     EXPECT_NEAR(back.info.dpiY, 150, 0.1);
@@ -74,18 +83,18 @@ TEST(BmpCodec, ImageMagickReadsEveryDepth) {
     testing_support::TempDir dir;
     for (const DepthCase& c : kDepths) {
         const TImageBuffer source = SourceFor(c, 37, 23);
-        WriteBytes(dir / "x.bmp", WriteBmp(source, {c.bits, c.samples, c.rle}));
+        WriteBytes(dir / "x.bmp", WriteBmp(source, Bmp(c.bits, c.samples, c.rle)));
         const TImageBuffer theirs = ReadWithImageMagick(dir / "x.bmp");
         EXPECT_EQ(MaxDifference(theirs, Rgb(source)), 0) << c.bits << 'x' << c.samples << " rle " << c.rle;
     }
 }
 
 TEST(BmpCodec, BrokenFilesAreRefusedOrDecodedSafely) {
-    const Bytes valid = WriteBmp(FewColours(9, 5), {8, 1, true});
+    const Bytes valid = WriteBmp(FewColours(9, 5), Bmp(8, 1, true));
     ExpectRobust(valid, [](ByteView b) { return ReadBmp(b); });
-    ExpectRobust(WriteBmp(FewColours(9, 5), {8, 4, false}), [](ByteView b) { return ReadBmp(b); });
+    ExpectRobust(WriteBmp(FewColours(9, 5), Bmp(8, 4, false)), [](ByteView b) { return ReadBmp(b); });
 
-    const Bytes plain = WriteBmp(FewColours(9, 5), {8, 3, false});
+    const Bytes plain = WriteBmp(FewColours(9, 5), Bmp(8, 3, false));
     struct Case {
         std::size_t at;
         std::uint32_t value;
@@ -110,7 +119,7 @@ TEST(BmpCodec, BrokenFilesAreRefusedOrDecodedSafely) {
 TEST(BmpCodec, RleRunsPastTheEdgesAreClippedAndBadIndicesAreBlack) {
     // 4 x 2, 8-bit RLE, palette of 2 entries: a run of 200 pixels, an index beyond the palette,
     // a delta far outside, then the end.
-    Bytes file = WriteBmp(FewColours(4, 2), {8, 1, true});
+    Bytes file = WriteBmp(FewColours(4, 2), Bmp(8, 1, true));
     const std::uint32_t offset = file[10] | (file[11] << 8);
     PatchU32LE(file, 46, 2);  // colours used
     file.resize(offset);
@@ -129,7 +138,7 @@ TEST(BmpCodec, Rle4RunsAreClippedCutAbsoluteRunsKeepWhatTheyHold) {
     // 5 x 2, 4-bit RLE, palette of 2 entries: a run of 9 alternating pixels (clipped at 5), end
     // of row, then an absolute run of 3 whose indices 2 and 3 lie beyond the palette, with the
     // file ending there.
-    Bytes file = WriteBmp(FewColours(5, 2), {4, 1, true});
+    Bytes file = WriteBmp(FewColours(5, 2), Bmp(4, 1, true));
     const std::uint32_t offset = file[10] | (file[11] << 8);
     PatchU32LE(file, 46, 2);
     file.resize(offset);
@@ -155,7 +164,7 @@ TEST(BmpCodec, Rle4RunsAreClippedCutAbsoluteRunsKeepWhatTheyHold) {
 
 TEST(BmpCodec, TopDownAndOs2HeadersRead) {
     const TImageBuffer source = FewColours(5, 3);
-    Bytes file = WriteBmp(source, {8, 3, false});
+    Bytes file = WriteBmp(source, Bmp(8, 3, false));
     // Top-down: negative height with the rows reversed.
     Bytes topDown = file;
     PatchU32LE(topDown, 22, static_cast<std::uint32_t>(-3));
@@ -165,7 +174,7 @@ TEST(BmpCodec, TopDownAndOs2HeadersRead) {
 
     // OS/2 v1: a 12-byte header with 16-bit sizes and 3-byte palette entries.
     const TImageBuffer bilevelish = FewColours(5, 3);
-    const Bytes windows = WriteBmp(bilevelish, {8, 1, false});
+    const Bytes windows = WriteBmp(bilevelish, Bmp(8, 1, false));
     const std::uint32_t colours = windows[46];
     Bytes os2 = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 5, 0, 3, 0, 1, 0, 8, 0};
     for (std::uint32_t i = 0; i < colours; ++i)
@@ -247,7 +256,7 @@ TEST(BmpSuite, OtherFilesAreDecodedOrRefusedWithAReason) {
 TEST(BmpCodec, ReportsProgressUpTo100) {
     std::vector<int> seen;
     const imageops::ProgressFn record = [&](int percent) { seen.push_back(percent); };
-    const Bytes file = WriteBmp(FewColours(5, 300), {8, 1, true}, record);
+    const Bytes file = WriteBmp(FewColours(5, 300), Bmp(8, 1, true), record);
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 100);

@@ -52,7 +52,7 @@ Bytes EntryData(const Bytes& icon) { return Bytes(icon.begin() + 22, icon.end())
 TEST(IcoCodec, RoundTripsWithAlphaAndAndMask) {
     // 24 bits: opaque, no mask bits set.
     const TImageBuffer opaque = FewColours(33, 17);
-    const Bytes file24 = WriteIco(opaque, {8, 3});
+    const Bytes file24 = WriteIco(opaque, {});
     EXPECT_EQ(file24[12], 24);
     DecodedImage back = ReadIco(View(file24));
     EXPECT_EQ(MaxDifference(back.image, opaque), 0);
@@ -60,7 +60,7 @@ TEST(IcoCodec, RoundTripsWithAlphaAndAndMask) {
 
     // 32 bits: alpha in the pixels, the mask set where alpha < 128.
     const TImageBuffer source = WithAlpha(33, 17);
-    const Bytes file32 = WriteIco(source, {8, 3});
+    const Bytes file32 = WriteIco(source, {});
     EXPECT_EQ(file32[12], 32);
     back = ReadIco(View(file32));
     EXPECT_EQ(MaxDifference(back.image, source), 0);
@@ -68,15 +68,15 @@ TEST(IcoCodec, RoundTripsWithAlphaAndAndMask) {
     EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), *source.AlphaChannel()), 0);
 
     // 256 x 256 is stored as 0 x 0 in the directory.
-    const Bytes big = WriteIco(FewColours(256, 256), {8, 3});
+    const Bytes big = WriteIco(FewColours(256, 256), {});
     EXPECT_EQ(big[6], 0);
     EXPECT_EQ(ReadIco(View(big)).image.Width(), 256);
-    ExpectRefused([] { WriteIco(FewColours(257, 1), {8, 3}); }, "256");
+    ExpectRefused([] { WriteIco(FewColours(257, 1), {}); }, "256");
 }
 
 TEST(IcoCodec, TwentyFourBitIconUsesItsAndMask) {
     // The 24-bit writer leaves the mask clear; set the mask bit of the top-left pixel by hand.
-    Bytes file = WriteIco(FewColours(8, 2), {8, 3});
+    Bytes file = WriteIco(FewColours(8, 2), {});
     const std::size_t maskStart = 22 + 40 + 2 * 24;  // 8 pixels × 3 bytes per row, 2 rows
     file[maskStart + 4] = 0x80;                      // second stored mask row = top row
     const DecodedImage back = ReadIco(View(file));
@@ -101,11 +101,11 @@ TEST(IcoCodec, ChoosesTheLargestImageAndReadsPngEntriesAndCursors) {
     Bytes pngBytes(size);
     ASSERT_TRUE(png_image_write_to_memory(&png, pngBytes.data(), &size, 0, pixels.data(), 0, nullptr));
 
-    const Bytes file = IconFile(1, {{16, 16, 24, EntryData(WriteIco(small, {8, 3}))}, {48, 48, 32, pngBytes}});
+    const Bytes file = IconFile(1, {{16, 16, 24, EntryData(WriteIco(small, {}))}, {48, 48, 32, pngBytes}});
     const DecodedImage back = ReadIco(View(file));
     EXPECT_EQ(MaxDifference(back.image, large), 0);
 
-    const Bytes cursor = IconFile(2, {{16, 16, 0, EntryData(WriteIco(small, {8, 3}))}});
+    const Bytes cursor = IconFile(2, {{16, 16, 0, EntryData(WriteIco(small, {}))}});
     EXPECT_EQ(MaxDifference(ReadCur(View(cursor)).image, small), 0);
     ExpectRefused([&] { ReadIco(View(cursor)); }, "Not an icon");
     ExpectRefused([&] { ReadCur(View(file)); }, "Not a cursor");
@@ -119,21 +119,21 @@ TEST(IcoCodec, ImageMagickReadsIt) {
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     testing_support::TempDir dir;
     const TImageBuffer source = FewColours(33, 17);
-    WriteBytes(dir / "x.ico", WriteIco(source, {8, 3}));
+    WriteBytes(dir / "x.ico", WriteIco(source, {}));
     EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.ico"), source), 0);
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + (dir / "x.ico").string()), "33 17");
 }
 
 TEST(IcoCodec, BrokenFilesAreRefusedOrDecodedSafely) {
     ExpectRobust(
-        WriteIco(WithAlpha(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
+        WriteIco(WithAlpha(9, 5), {}), [](ByteView b) { return ReadIco(b); }, 80);
     ExpectRobust(
-        WriteIco(FewColours(9, 5), {8, 3}), [](ByteView b) { return ReadIco(b); }, 80);
+        WriteIco(FewColours(9, 5), {}), [](ByteView b) { return ReadIco(b); }, 80);
     ExpectRefused([] { ReadIco(View(Bytes{0, 0, 1, 0, 0, 0})); }, "no image");
-    Bytes outside = WriteIco(FewColours(4, 4), {8, 3});
+    Bytes outside = WriteIco(FewColours(4, 4), {});
     PatchU32LE(outside, 18, 100000);
     ExpectRefused([&] { ReadIco(View(outside)); }, "truncated");
-    Bytes huge = WriteIco(FewColours(4, 4), {8, 3});
+    Bytes huge = WriteIco(FewColours(4, 4), {});
     PatchU32LE(huge, 22 + 4, 0x7FFFFFFF);
     ExpectRefused([&] { ReadIco(View(huge)); }, "truncated");
 

@@ -33,9 +33,9 @@ TEST(GifCodec, ImagesThatFitThePaletteComeBackExactly) {
             for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 19}}) {
                 const TImageBuffer image =
                     bits == 1 ? imageops::ToRgb24(io_test::Bilevel(w, h)) : io_test::FewColours(w, h, 1 << bits);
-                GifWriteOptions o;
-                o.bitsPerSample = bits;
-                o.interlaced = interlaced;
+                output::TIOParams o;
+                o.BITSPERSAMPLE = bits;
+                o.GIF_INTERLACED = interlaced;
                 const Bytes file = WriteGif(image, o);
                 ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
                 EXPECT_EQ(file[10] & 7, bits - 1) << "global table size";
@@ -56,8 +56,8 @@ TEST(GifCodec, ImagesThatFitThePaletteComeBackExactly) {
 TEST(GifCodec, TrueColourIsReducedToTheRecordsPaletteSize) {
     const TImageBuffer image = testing_support::Noise(64, 48, 11);
     for (int bits : {8, 4, 1}) {
-        GifWriteOptions o;
-        o.bitsPerSample = bits;
+        output::TIOParams o;
+        o.BITSPERSAMPLE = bits;
         const DecodedImage back = ReadGif(WriteGif(image, o));
         EXPECT_LE(DistinctColours(back.image).size(), std::size_t{1} << bits);
         EXPECT_GT(DistinctColours(back.image).size(), std::size_t{1} << (bits - 1));
@@ -67,9 +67,9 @@ TEST(GifCodec, TrueColourIsReducedToTheRecordsPaletteSize) {
 TEST(GifCodec, TransparencyByColourAndByAlpha) {
     TImageBuffer image = io_test::FewColours(20, 10, 8);
     const TRGB key = image.RgbLine(0)[0];
-    GifWriteOptions o;
-    o.transparent = true;
-    o.transparentColour = imageops::RGBToColor(key.r, key.g, key.b);
+    output::TIOParams o;
+    o.GIF_TRANSPARENT = true;
+    o.GIF_TRANSPCOLOR = imageops::RGBToColor(key.r, key.g, key.b);
     DecodedImage back = ReadGif(WriteGif(image, o));
     ASSERT_TRUE(back.image.HasAlphaChannel());
     for (int y = 0; y < 10; ++y)
@@ -82,8 +82,8 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
     for (int bits : {8, 1}) {
         TImageBuffer withAlpha = imageops::ToRgb24(io_test::Bilevel(20, 10));
         io_test::AddAlphaRamp(withAlpha);
-        GifWriteOptions plain;
-        plain.bitsPerSample = bits;
+        output::TIOParams plain;
+        plain.BITSPERSAMPLE = bits;
         back = ReadGif(WriteGif(withAlpha, plain));
         ASSERT_TRUE(back.image.HasAlphaChannel());
         for (int y = 0; y < 10; ++y)
@@ -99,7 +99,7 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
     // The first transparent pixel well inside the picture: the rows before it stay opaque.
     TImageBuffer late = io_test::FewColours(20, 10, 8);
     late.GetAlphaChannel().ScanLine(5)[7] = 0;
-    back = ReadGif(WriteGif(late, GifWriteOptions{}));
+    back = ReadGif(WriteGif(late, output::TIOParams{}));
     ASSERT_TRUE(back.image.HasAlphaChannel());
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
@@ -108,11 +108,11 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
 
 TEST(GifCodec, ScreenPositionDelayAndBackgroundAreWritten) {
     const TImageBuffer image = io_test::FewColours(10, 6, 4);
-    GifWriteOptions o;
-    o.x = 5;
-    o.y = 3;
-    o.delay = 300;
-    o.background = imageops::RGBToColor(image.RgbLine(0)[1].r, image.RgbLine(0)[1].g, image.RgbLine(0)[1].b);
+    output::TIOParams o;
+    o.GIF_XPOS = 5;
+    o.GIF_YPOS = 3;
+    o.GIF_DELAYTIME = 300;
+    o.GIF_BACKGROUND = imageops::RGBToColor(image.RgbLine(0)[1].r, image.RgbLine(0)[1].g, image.RgbLine(0)[1].b);
     const Bytes file = WriteGif(image, o);
     EXPECT_EQ(file[6] | (file[7] << 8), 15);  // logical screen
     EXPECT_EQ(file[8] | (file[9] << 8), 9);
@@ -132,8 +132,8 @@ TEST(GifCodec, ScreenPositionDelayAndBackgroundAreWritten) {
 
 TEST(GifCodec, RefusesWhatItCannotWriteOrRead) {
     EXPECT_THROW(WriteGif(TImageBuffer(65536, 1, TPixelFormat::pf24RGB), {}), DecodeError);
-    GifWriteOptions shifted;
-    shifted.x = 65535;
+    output::TIOParams shifted;
+    shifted.GIF_XPOS = 65535;
     EXPECT_THROW(WriteGif(TImageBuffer(1, 1, TPixelFormat::pf24RGB), shifted), DecodeError);
     const Bytes file = WriteGif(io_test::FewColours(30, 30, 200), {});
     for (std::size_t length = 0; length < file.size(); length += 11) {
@@ -183,11 +183,11 @@ TEST(TiffCodec, RoundTripForEveryCompressionAndDepth) {
 
     testing_support::TempDir dir;
     for (const TiffCase& c : cases) {
-        TiffWriteOptions o;
-        o.bitsPerSample = c.bits;
-        o.samplesPerPixel = c.samples;
-        o.compression = c.compression;
-        o.photometric = c.photometric;
+        output::TIOParams o;
+        o.BITSPERSAMPLE = c.bits;
+        o.SAMPLESPERPIXEL = c.samples;
+        o.TIFF_COMPRESSION = c.compression;
+        o.TIFF_PHOTOMETINTEPRET = c.photometric;
         const Bytes file = WriteTiff(c.image, o);
         SCOPED_TRACE(std::string(c.name) + " compression " + std::to_string(static_cast<int>(c.compression)));
         const DecodedImage back = ReadTiff(file);
@@ -203,16 +203,16 @@ TEST(TiffCodec, RoundTripForEveryCompressionAndDepth) {
 }
 
 TEST(TiffCodec, TextsPositionPageAndResolutionTags) {
-    TiffWriteOptions o;
-    o.documentName = "The document";
-    o.imageDescription = "A description";
-    o.pageName = "Page A";
-    o.pageNumber = 2;
-    o.pageCount = 5;
-    o.xPosition = 1.5;
-    o.yPosition = 0.25;
-    o.dpiX = 72;
-    o.dpiY = 96;
+    output::TIOParams o;
+    o.TIFF_DOCUMENTNAME = "The document";
+    o.TIFF_IMAGEDESCRIPTION = "A description";
+    o.TIFF_PAGENAME = "Page A";
+    o.TIFF_PAGENUMBER = 2;
+    o.TIFF_PAGECOUNT = 5;
+    o.TIFF_XPOS = 1.5;
+    o.TIFF_YPOS = 0.25;
+    o.DPIX = 72;
+    o.DPIY = 96;
     const Bytes file = WriteTiff(io_test::Gradient(8, 8), o);
     const DecodedImage back = ReadTiff(file);
     EXPECT_EQ(back.info.dpiX, 72);

@@ -10,13 +10,20 @@ using namespace output::codecs;
 using imageops::TImageBuffer;
 using testing_support::MaxDifference;
 
+output::TIOParams Resolution(int dpiX, int dpiY) {
+    output::TIOParams params;
+    params.DPIX = dpiX;
+    params.DPIY = dpiY;
+    return params;
+}
+
 TEST(HdPhotoCodec, LosslessRoundTripWithAndWithoutAlpha) {
     TImageBuffer withAlpha = testing_support::Noise(37, 19, 6);
     io_test::AddAlphaRamp(withAlpha);
     testing_support::TempDir dir;
     for (const TImageBuffer& image : {testing_support::Noise(37, 19, 5), io_test::Gradient(1, 1), withAlpha,
                                       imageops::ToRgb24(io_test::Bilevel(20, 33))}) {
-        const Bytes file = WriteHdPhoto(image, 96, 120);
+        const Bytes file = WriteHdPhoto(image, Resolution(96, 120));
         const DecodedImage back = ReadHdPhoto(file);
         EXPECT_EQ(MaxDifference(back.image, image), 0) << image.Width();
         EXPECT_EQ(io_test::AlphaDifference(back.image, image), 0);
@@ -33,7 +40,7 @@ TEST(HdPhotoCodec, LosslessRoundTripWithAndWithoutAlpha) {
 TEST(HdPhotoCodec, RefusesWhatIsNotHdPhoto) {
     EXPECT_THROW(ReadHdPhoto(Bytes{'I', 'I', '*', 0, 1, 2}), DecodeError);
     EXPECT_THROW(ReadHdPhoto(Bytes{}), DecodeError);
-    const Bytes file = WriteHdPhoto(io_test::Gradient(40, 40), 0, 0);
+    const Bytes file = WriteHdPhoto(io_test::Gradient(40, 40), Resolution(0, 0));
     EXPECT_THROW(ReadHdPhoto(Bytes(file.begin(), file.begin() + 40)), DecodeError);
 }
 

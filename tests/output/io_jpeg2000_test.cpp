@@ -22,6 +22,13 @@ TImageBuffer GreyOf(const TImageBuffer& image) {
     return grey;
 }
 
+output::TIOParams Jpeg2000(double rate, Space space) {
+    output::TIOParams params;
+    params.J2000_RATE = rate;
+    params.J2000_COLORSPACE = space;
+    return params;
+}
+
 TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
     testing_support::TempDir dir;
     const bool tool = io_test::HaveTool("opj_decompress");
@@ -29,7 +36,7 @@ TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
          {testing_support::Noise(37, 19, 3), io_test::Gradient(1, 1), imageops::ToRgb24(io_test::Bilevel(9, 70))})
         for (Space space : {Space::RGB, Space::YCbCr, Space::GrayScale})
             for (bool jp2 : {true, false}) {
-                const Jpeg2000WriteOptions o{1.0, space};
+                const output::TIOParams o = Jpeg2000(1.0, space);
                 const Bytes file = jp2 ? WriteJp2(image, o) : WriteJ2k(image, o);
                 const DecodedImage back = jp2 ? ReadJp2(file) : ReadJ2k(file);
                 const TImageBuffer want = space == Space::GrayScale ? GreyOf(image) : image;
@@ -51,7 +58,7 @@ TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
 TEST(Jpeg2000Codec, ColourGoesThroughTheComponentTransform) {
     const TImageBuffer image = testing_support::Noise(40, 30, 4);
     for (Space space : {Space::RGB, Space::YCbCr, Space::GrayScale}) {
-        const Bytes file = WriteJp2(image, {1.0, space});
+        const Bytes file = WriteJp2(image, Jpeg2000(1.0, space));
         const std::string text(file.begin(), file.end());
         const std::size_t cod = text.find("\xFF\x52");
         ASSERT_NE(cod, std::string::npos);
@@ -66,13 +73,13 @@ TEST(Jpeg2000Codec, RateSetsTheCompressedSize) {
     const TImageBuffer image = io_test::Gradient(128, 96);
     const std::size_t raw = static_cast<std::size_t>(128) * 96 * 3;
     for (double rate : {0.5, 0.1, 0.02}) {
-        const Bytes file = WriteJp2(image, {rate, Space::YCbCr});
+        const Bytes file = WriteJp2(image, Jpeg2000(rate, Space::YCbCr));
         EXPECT_LE(file.size(), raw * rate * 1.1 + 200) << rate;
         const DecodedImage back = ReadJp2(file);
         EXPECT_LE(MaxDifference(back.image, image), rate >= 0.1 ? 6 : 40) << rate;
     }
     const TImageBuffer noise = testing_support::Noise(64, 64, 2);
-    EXPECT_GT(WriteJp2(noise, {1.0, Space::RGB}).size(), WriteJp2(noise, {0.5, Space::RGB}).size());
+    EXPECT_GT(WriteJp2(noise, Jpeg2000(1.0, Space::RGB)).size(), WriteJp2(noise, Jpeg2000(0.5, Space::RGB)).size());
 }
 
 TEST(Jpeg2000Codec, DamagedFilesAreRefused) {

@@ -23,12 +23,12 @@ TEST(JpegCodec, LossyRoundTripWithinToleranceForEveryColourSpace) {
                        output::TJpegColorSpace::YCbCrK, output::TJpegColorSpace::GrayScale})
         for (auto dct : {output::TJpegDctMethod::ISLOW, output::TJpegDctMethod::IFAST, output::TJpegDctMethod::FLOAT})
             for (bool progressive : {false, true}) {
-                JpegWriteOptions o;
-                o.quality = 90;
-                o.colorSpace = space;
-                o.dctMethod = dct;
-                o.progressive = progressive;
-                o.optimalHuffman = progressive;
+                output::TIOParams o;
+                o.JPEG_QUALITY = 90;
+                o.JPEG_COLORSPACE = space;
+                o.JPEG_DCTMETHOD = dct;
+                o.JPEG_PROGRESSIVE = progressive;
+                o.JPEG_OPTIMALHUFFMAN = progressive;
                 const DecodedImage back = ReadJpeg(WriteJpeg(image, o));
                 const int space_ = static_cast<int>(space);
                 if (space == output::TJpegColorSpace::GrayScale) {
@@ -51,9 +51,9 @@ TEST(JpegCodec, WrittenFilesAreReadByImageMagick) {
     testing_support::TempDir dir;
     for (auto space : {output::TJpegColorSpace::RGB, output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK,
                        output::TJpegColorSpace::YCbCrK, output::TJpegColorSpace::GrayScale}) {
-        JpegWriteOptions o;
-        o.colorSpace = space;
-        o.progressive = space == output::TJpegColorSpace::YCbCr;
+        output::TIOParams o;
+        o.JPEG_COLORSPACE = space;
+        o.JPEG_PROGRESSIVE = space == output::TJpegColorSpace::YCbCr;
         io_test::Save(dir / "x.jpg", WriteJpeg(Gradient(33, 17), o));
         EXPECT_TRUE(io_test::Run("identify " + (dir / "x.jpg").string())) << static_cast<int>(space);
     }
@@ -61,13 +61,13 @@ TEST(JpegCodec, WrittenFilesAreReadByImageMagick) {
 
 TEST(JpegCodec, QualitySmoothingAndResolutionAreWritten) {
     const TImageBuffer image = testing_support::Noise(64, 64, 3);
-    JpegWriteOptions low, high, smooth;
-    low.quality = 10;
-    high.quality = 100;
-    smooth.quality = 100;
-    smooth.smoothing = 60;
-    high.dpiX = 72;
-    high.dpiY = 144;
+    output::TIOParams low, high, smooth;
+    low.JPEG_QUALITY = 10;
+    high.JPEG_QUALITY = 100;
+    smooth.JPEG_QUALITY = 100;
+    smooth.JPEG_SMOOTH = 60;
+    high.DPIX = 72;
+    high.DPIY = 144;
     EXPECT_LT(WriteJpeg(image, low).size() * 3, WriteJpeg(image, high).size());
     EXPECT_LT(WriteJpeg(image, smooth).size(), WriteJpeg(image, high).size());
     const DecodedImage back = ReadJpeg(WriteJpeg(image, high));
@@ -80,8 +80,8 @@ TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
     const TImageBuffer image = Gradient(1800, 1700);  // 9 MB: above the two-thread threshold
     const int threads = imageops::WorkerThreads();
     for (auto space : {output::TJpegColorSpace::YCbCr, output::TJpegColorSpace::CMYK}) {
-        JpegWriteOptions o;
-        o.colorSpace = space;
+        output::TIOParams o;
+        o.JPEG_COLORSPACE = space;
         const Bytes file = WriteJpeg(image, o);
         imageops::SetWorkerThreads(1);
         const DecodedImage one = ReadJpeg(file);
@@ -100,8 +100,8 @@ TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
 
 TEST(JpegCodec, BilevelAndOnePixelImagesAreWritten) {
     for (const TImageBuffer& image : {io_test::Bilevel(9, 5), Gradient(1, 1)}) {
-        JpegWriteOptions o;
-        o.quality = 100;
+        output::TIOParams o;
+        o.JPEG_QUALITY = 100;
         const DecodedImage back = ReadJpeg(WriteJpeg(image, o));
         EXPECT_LE(MaxDifference(back.image, imageops::ToRgb24(image)), 8);
     }
@@ -156,12 +156,12 @@ TEST(PngCodec, LosslessRoundTripForEveryDepth) {
     for (const PngCase& c : cases)
         for (bool interlaced : {false, true})
             for (auto filter : {output::TPngFilter::None, output::TPngFilter::Sub, output::TPngFilter::Paeth}) {
-                PngWriteOptions o;
-                o.bitsPerSample = c.bits;
-                o.samplesPerPixel = c.samples;
-                o.interlaced = interlaced;
-                o.filter = filter;
-                o.compression = interlaced ? 9 : 0;
+                output::TIOParams o;
+                o.BITSPERSAMPLE = c.bits;
+                o.SAMPLESPERPIXEL = c.samples;
+                o.PNG_INTERLACED = interlaced;
+                o.PNG_FILTER = filter;
+                o.PNG_COMPRESSION = interlaced ? 9 : 0;
                 const Bytes file = WritePng(c.image, o);
                 const DecodedImage back = ReadPng(file);
                 SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
@@ -186,10 +186,10 @@ TEST(PngCodec, LosslessRoundTripForEveryDepth) {
 
 TEST(PngCodec, ResolutionBackgroundAndLevelAreWritten) {
     const TImageBuffer image = Gradient(50, 50);
-    PngWriteOptions o;
-    o.dpiX = 96;
-    o.dpiY = 200;
-    o.background = 0x0000FF;
+    output::TIOParams o;
+    o.DPIX = 96;
+    o.DPIY = 200;
+    o.PNG_BACKGROUND = 0x0000FF;
     const Bytes file = WritePng(image, o);
     const DecodedImage back = ReadPng(file);
     EXPECT_NEAR(back.info.dpiX, 96, 0.05);  // whole pixels per metre
@@ -197,9 +197,9 @@ TEST(PngCodec, ResolutionBackgroundAndLevelAreWritten) {
     const std::string text(file.begin(), file.end());
     // bKGD of an 8-bit RGB file: three 16-bit samples, red full.
     EXPECT_NE(text.find(std::string("bKGD\0\xff\0\0\0\0", 10)), std::string::npos);
-    o.compression = 0;
-    PngWriteOptions best = o;
-    best.compression = 9;
+    o.PNG_COMPRESSION = 0;
+    output::TIOParams best = o;
+    best.PNG_COMPRESSION = 9;
     EXPECT_LT(WritePng(image, best).size(), WritePng(image, o).size());
 }
 
@@ -221,10 +221,10 @@ TEST(PngCodec, RefusesHeadersClaimingMoreThanTheDataCanHold) {
         EXPECT_STREQ(error.what(), "The file is truncated");
     }
     // The most compressible real image, one bit per pixel all black, still passes.
-    PngWriteOptions bilevel;
-    bilevel.bitsPerSample = 1;
-    bilevel.samplesPerPixel = 1;
-    bilevel.compression = 9;
+    output::TIOParams bilevel;
+    bilevel.BITSPERSAMPLE = 1;
+    bilevel.SAMPLESPERPIXEL = 1;
+    bilevel.PNG_COMPRESSION = 9;
     const Bytes black = WritePng(TImageBuffer(4000, 4000, TPixelFormat::pf1g), bilevel);
     EXPECT_EQ(ReadPng(black).image.Width(), 4000);
 }

@@ -49,7 +49,10 @@ Bytes GreyDicom(const fs::path& folder) {
 Bytes HdPhotoWithAlpha() {
     TImageBuffer image = io_test::Gradient(19, 6);
     io_test::AddAlphaRamp(image);
-    return WriteHdPhoto(image, 300, 150);
+    output::TIOParams params;
+    params.DPIX = 300;
+    params.DPIY = 150;
+    return WriteHdPhoto(image, params);
 }
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }

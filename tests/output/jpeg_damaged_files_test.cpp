@@ -138,8 +138,8 @@ void ExpectRefused(const Bytes& file, const std::string& reason, const std::stri
 // after complete data still decodes.
 TEST(JpegDamagedFiles, CutShortOrCorruptDataIsRefused) {
     const TImageBuffer picture = io_test::Gradient(96, 80);
-    JpegWriteOptions progressive;
-    progressive.progressive = true;
+    output::TIOParams progressive;
+    progressive.JPEG_PROGRESSIVE = true;
     const Bytes baseline = WriteJpeg(picture, {}), layered = WriteJpeg(picture, progressive);
     const std::size_t data = ScanData(baseline, Find(baseline, 0xDA));
     const std::size_t secondScan = Find(layered, 0xDA, Find(layered, 0xDA) + 2);
@@ -171,16 +171,16 @@ TEST(JpegDamagedFiles, CutShortOrCorruptDataIsRefused) {
 // A few hundred bytes claiming 20000 × 20000 pixels (1.2 GB decoded) are refused before the
 // picture, or libjpeg's coefficient memory for a progressive file, is allocated.
 TEST(JpegDamagedFiles, AHeaderWithoutDataAllocatesNothingBig) {
-    JpegWriteOptions progressive;
-    progressive.progressive = true;
-    for (const JpegWriteOptions& o : {JpegWriteOptions{}, progressive}) {
+    output::TIOParams progressive;
+    progressive.JPEG_PROGRESSIVE = true;
+    for (const output::TIOParams& o : {output::TIOParams{}, progressive}) {
         Bytes file = WriteJpeg(io_test::Gradient(16, 16), o);
-        const std::size_t sof = Find(file, o.progressive ? 0xC2 : 0xC0);
+        const std::size_t sof = Find(file, o.JPEG_PROGRESSIVE ? 0xC2 : 0xC0);
         for (const std::size_t at : {sof + 5, sof + 7}) file[at] = 20000 >> 8, file[at + 1] = 20000 & 255;
         const Bytes headerOnly = Cut(file, ScanData(file, Find(file, 0xDA)));
         const long long largest = LargestAllocationDuring([&] { ExpectRefused(headerOnly, "cut short", "header"); });
         if (largest >= 0) {
-            EXPECT_LT(largest, 64 << 20) << o.progressive;
+            EXPECT_LT(largest, 64 << 20) << o.JPEG_PROGRESSIVE;
         }
     }
 }

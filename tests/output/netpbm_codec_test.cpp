@@ -2,11 +2,18 @@
 #include "output/codecs/netpbm.h"
 
 using namespace codec_test;
-using output::codecs::NetpbmWriteOptions;
 using output::codecs::ReadNetpbm;
 using output::codecs::WriteNetpbm;
 
 namespace {
+
+output::TIOParams Depth(int bits, int samples) {
+    output::TIOParams params;
+    params.BITSPERSAMPLE = bits;
+    params.SAMPLESPERPIXEL = samples;
+    return params;
+}
+
 std::string Header(const Bytes& file) {
     const auto end = std::find(file.begin(), file.end(), '\n');
     return std::string(file.begin(), end + 1);
@@ -25,7 +32,7 @@ TEST(NetpbmCodec, VariantFollowsTheDepthAndTheHeaderIsFixed) {
                           Case{colour, 8, 1, "P5 5 3 255\n", 15}, Case{colour, 1, 1, "P4 5 3\n", 3},
                           Case{colour, 4, 1, "P6 5 3 255\n", 45}, Case{Bilevel(5, 3), 8, 3, "P4 5 3\n", 3},
                           Case{Bilevel(5, 3), 8, 1, "P4 5 3\n", 3}}) {
-        const Bytes file = WriteNetpbm(c.image, {c.bits, c.samples});
+        const Bytes file = WriteNetpbm(c.image, Depth(c.bits, c.samples));
         EXPECT_EQ(Header(file), c.header) << c.bits << 'x' << c.samples;
         EXPECT_EQ(file.size(), c.header.size() + c.rasterBytes) << c.header;
     }
@@ -33,18 +40,18 @@ TEST(NetpbmCodec, VariantFollowsTheDepthAndTheHeaderIsFixed) {
 
 TEST(NetpbmCodec, RoundTrips) {
     const TImageBuffer colour = Gradient(37, 23);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, {8, 3}))).image, colour), 0);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, {16, 3}))).image, colour), 0);
+    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, Depth(8, 3)))).image, colour), 0);
+    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, Depth(16, 3)))).image, colour), 0);
     const TImageBuffer bilevel = Bilevel(37, 23);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(bilevel, {1, 1}))).image, bilevel), 0);
+    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(bilevel, Depth(1, 1)))).image, bilevel), 0);
     // Grey: each pixel becomes its grey value in all channels.
-    const DecodedImage grey = ReadNetpbm(View(WriteNetpbm(colour, {8, 1})));
+    const DecodedImage grey = ReadNetpbm(View(WriteNetpbm(colour, Depth(8, 1))));
     for (int x = 0; x < 37; ++x) {
         const int g = imageops::RGBToGray(colour.RgbLine(5)[x]);
         EXPECT_EQ(grey.image.RgbLine(5)[x], (TRGB{std::uint8_t(g), std::uint8_t(g), std::uint8_t(g)}));
     }
     // PBM's 1 is black: a white pixel is a 0 bit.
-    const Bytes white = WriteNetpbm(Solid(8, 1, TRGB{255, 255, 255}), {1, 1});
+    const Bytes white = WriteNetpbm(Solid(8, 1, TRGB{255, 255, 255}), Depth(1, 1));
     EXPECT_EQ(white.back(), 0);
 }
 
@@ -71,7 +78,7 @@ TEST(NetpbmCodec, ImageMagickReadsEveryVariant) {
     testing_support::TempDir dir;
     const TImageBuffer colour = Gradient(37, 23);
     for (auto [bits, samples] : {std::pair{8, 3}, std::pair{16, 3}, std::pair{1, 1}, std::pair{8, 1}}) {
-        const Bytes file = WriteNetpbm(colour, {bits, samples});
+        const Bytes file = WriteNetpbm(colour, Depth(bits, samples));
         WriteBytes(dir / "x.pnm", file);
         EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.pnm"), Rgb(ReadNetpbm(View(file)).image)), 0) << bits;
     }
@@ -79,9 +86,9 @@ TEST(NetpbmCodec, ImageMagickReadsEveryVariant) {
 
 TEST(NetpbmCodec, BrokenFilesAreRefused) {
     ExpectRobust(
-        WriteNetpbm(FewColours(7, 3), {8, 3}), [](ByteView b) { return ReadNetpbm(b); }, 16);
+        WriteNetpbm(FewColours(7, 3), Depth(8, 3)), [](ByteView b) { return ReadNetpbm(b); }, 16);
     ExpectRobust(
-        WriteNetpbm(Bilevel(9, 3), {1, 1}), [](ByteView b) { return ReadNetpbm(b); }, 16);
+        WriteNetpbm(Bilevel(9, 3), Depth(1, 1)), [](ByteView b) { return ReadNetpbm(b); }, 16);
     ExpectRobust(
         ToBytes("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12"), [](ByteView b) { return ReadNetpbm(b); }, 16);
     struct Case {

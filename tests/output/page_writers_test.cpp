@@ -3,9 +3,7 @@
 #include "output/codecs/postscript.h"
 
 using namespace codec_test;
-using output::codecs::PdfBilevelCompression;
-using output::codecs::PdfWriteOptions;
-using output::codecs::PostScriptWriteOptions;
+using output::codecs::WriteEncapsulatedPostScript;
 using output::codecs::WritePdf;
 using output::codecs::WritePostScript;
 
@@ -13,14 +11,15 @@ namespace {
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-PdfWriteOptions Pdf(PdfBilevelCompression compression) {
-    PdfWriteOptions o;
-    o.bilevelCompression = compression;
-    return o;
+output::TIOParams Pdf(output::TPdfCompression compression) {
+    output::TIOParams params;
+    params.PDF_COMPRESSION = compression;
+    return params;
 }
 
-const PdfBilevelCompression kCompressions[] = {PdfBilevelCompression::None, PdfBilevelCompression::RunLength,
-                                               PdfBilevelCompression::FaxG4, PdfBilevelCompression::Flate};
+const output::TPdfCompression kCompressions[] = {output::TPdfCompression::Uncompressed,
+                                                 output::TPdfCompression::RunLength, output::TPdfCompression::G4Fax,
+                                                 output::TPdfCompression::Flate};
 
 }  // namespace
 
@@ -50,7 +49,7 @@ TEST(PdfWriter, QpdfAcceptsEveryKind) {
     transparent.GetAlphaChannel().ScanLine(3)[4] = 0;
     std::vector<Bytes> files = {WritePdf(Gradient(37, 23), {}), WritePdf(transparent, {}),
                                 WritePdf(Solid(1, 1, {}), {})};
-    for (PdfBilevelCompression c : kCompressions) files.push_back(WritePdf(Bilevel(37, 23), Pdf(c)));
+    for (output::TPdfCompression c : kCompressions) files.push_back(WritePdf(Bilevel(37, 23), Pdf(c)));
     EXPECT_NE(Text(files[1]).find("/SMask 7 0 R"), std::string::npos);
     for (std::size_t i = 0; i < files.size(); ++i) {
         WriteBytes(dir / "x.pdf", files[i]);
@@ -85,7 +84,7 @@ TEST(PdfWriter, FaxG4DataDecodesToTheImage) {
 }
 
 TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
-    const std::string eps = Text(WritePostScript(Gradient(37, 23), {true}));
+    const std::string eps = Text(WriteEncapsulatedPostScript(Gradient(37, 23), {}));
     EXPECT_EQ(eps.substr(0, 24), "%!PS-Adobe-3.0 EPSF-3.0\n");
     EXPECT_NE(eps.find("\n%%BoundingBox: 0 0 37 23\n"), std::string::npos);
     EXPECT_NE(eps.find("37 23 8 [37 0 0 -23 0 23] {currentfile line readhexstring pop} false 3 colorimage\n"),
@@ -99,7 +98,7 @@ TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
         hexDigits += std::isxdigit(static_cast<unsigned char>(eps[i])) != 0;
     EXPECT_EQ(hexDigits, 37u * 23 * 3 * 2);
 
-    const std::string ps = Text(WritePostScript(Bilevel(200, 100), {false}));
+    const std::string ps = Text(WritePostScript(Bilevel(200, 100), {}));
     EXPECT_EQ(ps.substr(0, 15), "%!PS-Adobe-3.0\n");
     EXPECT_NE(ps.find("%%BoundingBox: 0 272 595 570\n"), std::string::npos);
     EXPECT_NE(ps.find("%%HiResBoundingBox: 0 272.25 595 569.75\n"), std::string::npos);
@@ -114,7 +113,7 @@ TEST(PostScriptWriter, GhostscriptRendersIt) {
     if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript is not installed";
     testing_support::TempDir dir;
     const TImageBuffer source = FewColours(37, 23);
-    WriteBytes(dir / "x.eps", WritePostScript(source, {true}));
+    WriteBytes(dir / "x.eps", WriteEncapsulatedPostScript(source, {}));
     int status = -1;
     const std::string ppm = RunCommand(
         "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile=- " + (dir / "x.eps").string(),

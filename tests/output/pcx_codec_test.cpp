@@ -3,13 +3,20 @@
 #include "output/codecs/pcx.h"
 
 using namespace codec_test;
-using output::codecs::PcxWriteOptions;
 using output::codecs::ReadDcx;
 using output::codecs::ReadPcx;
 using output::codecs::WriteDcx;
 using output::codecs::WritePcx;
 
 namespace {
+
+output::TIOParams Pcx(int bits, int samples, bool rle) {
+    output::TIOParams params;
+    params.BITSPERSAMPLE = bits;
+    params.SAMPLESPERPIXEL = samples;
+    params.PCX_COMPRESSION = rle ? output::TRunLength::RLE : output::TRunLength::Uncompressed;
+    return params;
+}
 
 struct DepthCase {
     int bits, samples, storedBits, planes;
@@ -27,7 +34,7 @@ TEST(PcxCodec, EveryDepthRoundTripsExactlyWithAndWithoutRle) {
         for (bool rle : {true, false}) {
             for (auto [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{16, 3}}) {
                 const TImageBuffer source = SourceFor(c, w, h);
-                const Bytes file = WritePcx(source, {c.bits, c.samples, rle});
+                const Bytes file = WritePcx(source, Pcx(c.bits, c.samples, rle));
                 ASSERT_GE(file.size(), 128u);
                 EXPECT_EQ(file[0], 10);
                 EXPECT_EQ(file[1], 5);
@@ -43,14 +50,14 @@ TEST(PcxCodec, EveryDepthRoundTripsExactlyWithAndWithoutRle) {
 
 TEST(PcxCodec, ManyColoursStayClose) {
     const TImageBuffer source = Gradient(80, 50);
-    EXPECT_LT(MeanDifference(ReadPcx(View(WritePcx(source, {8, 1, true}))).image, source), 4.0);
-    EXPECT_LT(MeanDifference(ReadPcx(View(WritePcx(source, {4, 1, true}))).image, source), 16.0);
+    EXPECT_LT(MeanDifference(ReadPcx(View(WritePcx(source, Pcx(8, 1, true)))).image, source), 4.0);
+    EXPECT_LT(MeanDifference(ReadPcx(View(WritePcx(source, Pcx(4, 1, true)))).image, source), 16.0);
 }
 
 TEST(PcxCodec, BytesOfC0AndAboveAreEscapedInRle) {
     TImageBuffer source = Solid(3, 1, TRGB{0xC5, 0xC5, 0xC5});
     source.RgbLine(0)[1] = TRGB{0xC1, 0xC1, 0xC1};
-    const Bytes file = WritePcx(source, {8, 3, true});
+    const Bytes file = WritePcx(source, Pcx(8, 3, true));
     EXPECT_EQ(MaxDifference(ReadPcx(View(file)).image, source), 0);
 }
 
@@ -62,22 +69,23 @@ TEST(PcxCodec, ImageMagickReadsEveryDepth) {
         if (c.bits == 1) {
             // ImageMagick reads a set bit of a one-plane 1-bit PCX as black whatever the header
             // palette says; this writer and other readers take 1 as white, as the palette does.
-            WriteBytes(dir / "x.pcx", WritePcx(source, {1, 1, true}));
+            WriteBytes(dir / "x.pcx", WritePcx(source, Pcx(1, 1, true)));
             EXPECT_EQ(RunCommand("identify -format '%w %h %z' " + (dir / "x.pcx").string()), "37 23 1");
             continue;
         }
-        WriteBytes(dir / "x.pcx", WritePcx(source, {c.bits, c.samples, true}));
+        WriteBytes(dir / "x.pcx", WritePcx(source, Pcx(c.bits, c.samples, true)));
         EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.pcx"), Rgb(source)), 0) << c.bits << 'x' << c.samples;
-        WriteBytes(dir / "x.dcx", WriteDcx(source, {c.bits, c.samples, true}));
+        WriteBytes(dir / "x.dcx", WriteDcx(source, Pcx(c.bits, c.samples, true)));
         EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.dcx"), Rgb(source)), 0) << "dcx " << c.bits;
     }
 }
 
 TEST(PcxCodec, BrokenFilesAreRefusedOrDecodedSafely) {
     for (const DepthCase& c : kDepths)
-        ExpectRobust(WritePcx(SourceFor(c, 11, 4), {c.bits, c.samples, true}), [](ByteView b) { return ReadPcx(b); });
+        ExpectRobust(WritePcx(SourceFor(c, 11, 4), Pcx(c.bits, c.samples, true)),
+                     [](ByteView b) { return ReadPcx(b); });
 
-    const Bytes valid = WritePcx(FewColours(10, 4), {8, 3, true});
+    const Bytes valid = WritePcx(FewColours(10, 4), Pcx(8, 3, true));
     Bytes huge = valid;
     PatchU16LE(huge, 8, 65534);
     PatchU16LE(huge, 10, 65535);
@@ -99,7 +107,7 @@ TEST(PcxCodec, BrokenFilesAreRefusedOrDecodedSafely) {
 }
 
 TEST(PcxCodec, EightBitWithoutEndPaletteIsGrey) {
-    Bytes file = WritePcx(FewColours(4, 2), {8, 1, false});
+    Bytes file = WritePcx(FewColours(4, 2), Pcx(8, 1, false));
     file.erase(file.end() - 769, file.end());
     const DecodedImage back = ReadPcx(View(file));
     const TRGB p = back.image.RgbLine(0)[0];
@@ -108,7 +116,7 @@ TEST(PcxCodec, EightBitWithoutEndPaletteIsGrey) {
 
 TEST(DcxCodec, OnePageWithAFullOffsetTable) {
     const TImageBuffer source = FewColours(13, 6);
-    const Bytes file = WriteDcx(source, {8, 3, true});
+    const Bytes file = WriteDcx(source, Pcx(8, 3, true));
     EXPECT_EQ(file[0], 0xB1);  // 987654321 little-endian
     EXPECT_EQ(file[3], 0x3A);
     EXPECT_EQ(file[4] | (file[5] << 8), 4100);

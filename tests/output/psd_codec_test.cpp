@@ -27,7 +27,7 @@ Bytes RawPsd(int channels, int width, int height, int depth, int mode, const Byt
 
 TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
     const TImageBuffer source = Gradient(300, 7);  // rows longer than one PackBits packet
-    Bytes file = WritePsd(source);
+    Bytes file = WritePsd(source, {});
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "8BPS");
     EXPECT_EQ(file[13], 3);  // channels
     EXPECT_EQ(file[23], 8);  // depth
@@ -39,7 +39,7 @@ TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
 
     TImageBuffer withAlpha = FewColours(20, 5);
     for (int x = 0; x < 20; ++x) withAlpha.GetAlphaChannel().ScanLine(3)[x] = static_cast<std::uint8_t>(x * 12);
-    file = WritePsd(withAlpha);
+    file = WritePsd(withAlpha, {});
     EXPECT_EQ(file[13], 4);
     back = ReadPsd(View(file));
     EXPECT_EQ(MaxDifference(back.image, withAlpha), 0);
@@ -48,7 +48,7 @@ TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
 
     // A bilevel image is written as RGB.
     const TImageBuffer bilevel = Bilevel(9, 3);
-    EXPECT_EQ(MaxDifference(ReadPsd(View(WritePsd(bilevel))).image, Rgb(bilevel)), 0);
+    EXPECT_EQ(MaxDifference(ReadPsd(View(WritePsd(bilevel, {}))).image, Rgb(bilevel)), 0);
 }
 
 TEST(PsdCodec, ReadsGreySixteenBitCmykIndexedAndBitmapModes) {
@@ -74,13 +74,13 @@ TEST(PsdCodec, ImageMagickReadsIt) {
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     testing_support::TempDir dir;
     const TImageBuffer source = Gradient(37, 23);
-    WriteBytes(dir / "x.psd", WritePsd(source));
+    WriteBytes(dir / "x.psd", WritePsd(source, {}));
     EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.psd"), source), 0);
 }
 
 TEST(PsdCodec, BrokenFilesAreRefusedOrDecodedSafely) {
     ExpectRobust(
-        WritePsd(FewColours(9, 4)), [](ByteView b) { return ReadPsd(b); }, 60);
+        WritePsd(FewColours(9, 4), {}), [](ByteView b) { return ReadPsd(b); }, 60);
     ExpectRobust(
         RawPsd(3, 2, 2, 8, 3, {}, Bytes(12, 7)), [](ByteView b) { return ReadPsd(b); }, 50);
     struct Case {
@@ -97,7 +97,7 @@ TEST(PsdCodec, BrokenFilesAreRefusedOrDecodedSafely) {
         ExpectRefused([&] { ReadPsd(View(c.file)); }, c.reason);
     }
     // A PackBits row that claims more bytes than the row holds.
-    Bytes file = WritePsd(Solid(4, 1, TRGB{1, 2, 3}));
+    Bytes file = WritePsd(Solid(4, 1, TRGB{1, 2, 3}), {});
     Bytes rle = file;
     rle[rle.size() - 2] = 0x80 + 1;  // repeat 128 times
     ExpectRefused([&] { ReadPsd(View(rle)); }, "run-length");

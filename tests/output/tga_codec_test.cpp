@@ -3,7 +3,6 @@
 
 using namespace codec_test;
 using output::codecs::ReadTga;
-using output::codecs::TgaWriteOptions;
 using output::codecs::WriteTga;
 
 namespace {
@@ -17,11 +16,11 @@ TImageBuffer SourceFor(const DepthCase& c, int width, int height) {
     return c.bits == 1 ? Bilevel(width, height) : FewColours(width, height);
 }
 
-TgaWriteOptions Options(int bits, int samples, bool rle) {
-    TgaWriteOptions o;
-    o.bitsPerSample = bits;
-    o.samplesPerPixel = samples;
-    o.rle = rle;
+output::TIOParams Options(int bits, int samples, bool rle) {
+    output::TIOParams o;
+    o.BITSPERSAMPLE = bits;
+    o.SAMPLESPERPIXEL = samples;
+    o.TGA_COMPRESSED = rle;
     return o;
 }
 
@@ -75,13 +74,13 @@ TEST(TgaCodec, EveryDepthRoundTripsExactly) {
 }
 
 TEST(TgaCodec, NameDescriptorAndBackgroundAreStored) {
-    TgaWriteOptions o = Options(8, 3, true);
-    o.imageName = "Harbour at dusk";
-    o.descriptor = std::string(85, 'd');
-    o.background = imageops::RGBToColor(10, 20, 30);
+    output::TIOParams o = Options(8, 3, true);
+    o.TGA_IMAGENAME = "Harbour at dusk";
+    o.TGA_DESCRIPTOR = std::string(85, 'd');
+    o.TGA_BACKGROUND = imageops::RGBToColor(10, 20, 30);
     const Bytes file = WriteTga(FewColours(4, 4), o);
-    ASSERT_EQ(file[0], o.imageName.size());
-    EXPECT_EQ(std::string(file.begin() + 18, file.begin() + 18 + file[0]), o.imageName);
+    ASSERT_EQ(file[0], o.TGA_IMAGENAME.size());
+    EXPECT_EQ(std::string(file.begin() + 18, file.begin() + 18 + file[0]), o.TGA_IMAGENAME);
     EXPECT_EQ(std::string(file.end() - 18, file.end()), std::string("TRUEVISION-XFILE.\0", 18));
     const std::size_t extension =
         file[file.size() - 26] | (file[file.size() - 25] << 8) | (file[file.size() - 24] << 16);

@@ -7,7 +7,7 @@ using output::codecs::WriteWbmp;
 
 TEST(WbmpCodec, HeaderAndRoundTrip) {
     const TImageBuffer source = Bilevel(200, 3);
-    const Bytes file = WriteWbmp(source);
+    const Bytes file = WriteWbmp(source, {});
     // Type 0, fixed header 0, width 200 as the multi-byte integer 0x81 0x48, height 3.
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 5), (Bytes{0, 0, 0x81, 0x48, 3}));
     EXPECT_EQ(file.size(), 5u + 25 * 3);
@@ -15,20 +15,20 @@ TEST(WbmpCodec, HeaderAndRoundTrip) {
     // A colour image is thresholded at grey 128.
     TImageBuffer colour = Solid(2, 1, TRGB{0, 0, 0});
     colour.RgbLine(0)[1] = TRGB{200, 200, 200};
-    EXPECT_EQ(WriteWbmp(colour).back(), 0x40);
+    EXPECT_EQ(WriteWbmp(colour, {}).back(), 0x40);
 }
 
 TEST(WbmpCodec, ImageMagickReadsIt) {
     if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
     testing_support::TempDir dir;
     const TImageBuffer source = Bilevel(37, 23);
-    WriteBytes(dir / "x.wbmp", WriteWbmp(source));
+    WriteBytes(dir / "x.wbmp", WriteWbmp(source, {}));
     EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.wbmp", "wbmp"), Rgb(source)), 0);
 }
 
 TEST(WbmpCodec, BrokenFilesAreRefused) {
     ExpectRobust(
-        WriteWbmp(Bilevel(13, 5)), [](ByteView b) { return ReadWbmp(b); }, 8);
+        WriteWbmp(Bilevel(13, 5), {}), [](ByteView b) { return ReadWbmp(b); }, 8);
     struct Case {
         Bytes bytes;
         std::string reason;
