@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/dib.h"
 #include "output/codecs/palette_reduce.h"
 
@@ -107,15 +107,7 @@ Bytes WriteBmp(const TImageBuffer& source, const TIOParams& params, const Progre
                 out[x / perByte] =
                     static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
         } else {
-            RgbRow(image, y, rgb.data());
-            const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
-            const int step = depth / 8;
-            for (int x = 0; x < width; ++x) {
-                out[x * step] = rgb[x].b;
-                out[x * step + 1] = rgb[x].g;
-                out[x * step + 2] = rgb[x].r;
-                if (step == 4) out[x * step + 3] = alpha ? alpha[x] : 255;
-            }
+            BgrRow(image, y, depth / 8, rgb.data(), out);
         }
         report(stored + 1);
     }

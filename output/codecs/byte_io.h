@@ -56,7 +56,6 @@ public:
         m_position += 4;
         return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     }
-    std::int32_t I32LE() { return static_cast<std::int32_t>(U32LE()); }
     std::uint16_t U16BE() {
         Need(2);
         const std::uint8_t* p = &m_data[m_position];

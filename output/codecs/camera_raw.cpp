@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "output/codecs/codec_util.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 namespace {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "imageops/image_buffer.h"
@@ -16,6 +18,14 @@ class DecodeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A reader's reasons for a file that does not decode, in the user's words: the format as the
+// user knows it ("JPEG", "TIFF"), what is wrong, and a library's own message, if any, in
+// brackets once cleaned of what means nothing to a user (surrounding blanks and line ends, a
+// full stop, the capital of an ordinary first word).
+std::string CutShortText(std::string_view format);                                   // The GIF file is cut short
+std::string DamagedText(std::string_view format, std::string_view detail = {});      // The GIF file is damaged
+std::string UnsupportedText(std::string_view format, std::string_view detail = {});  // … uses a feature …
 
 // What a reader learned from the file besides the pixels.
 struct ImageInfo {

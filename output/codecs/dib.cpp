@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/codec_module.h"
-#include "output/codecs/codec_util.h"
 #include "output/codecs/modules/module_frames.h"
 
 namespace output::codecs {

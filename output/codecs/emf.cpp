@@ -12,7 +12,7 @@ extern "C" {
 #include <emf2svg.h>
 }
 
-#include "output/codecs/codec_util.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 namespace {

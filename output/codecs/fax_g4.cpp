@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "imageops/colour_math.h"
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
@@ -201,16 +202,6 @@ void ForEachStoredRow(int height, bool interlaced, Visit visit) {
         for (int y = kStart[pass]; y < height; y += kStep[pass]) visit(y);
 }
 
-int NearestIndex(const std::vector<TRGB>& palette, TRGB c) {
-    int best = 0, bestDistance = 1 << 30;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
-    }
-    return best;
-}
-
 }  // namespace
 
 DecodedImage ReadGif(ByteView file, const ProgressFn& progress) {
@@ -335,7 +326,7 @@ Bytes WriteGif(const TImageBuffer& source, const TIOParams& params, const Progre
         else if (params.GIF_TRANSPARENT) {
             const bool white = key.r == 255 && key.g == 255 && key.b == 255, black = key == TRGB{};
             for (int x = 0; x < width; ++x) {
-                const bool bit = (image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+                const bool bit = BitAt(image.ScanLine(y), x);
                 mask[x] |= (bit && white) || (!bit && black);
             }
         }
@@ -356,11 +347,11 @@ Bytes WriteGif(const TImageBuffer& source, const TIOParams& params, const Progre
         for (std::size_t i = 0; i < clear.size(); ++i)
             if (clear[i]) indexed.indices[i] = static_cast<std::uint8_t>(transparentIndex);
     }
+    // The background is one of the image's colours, never the transparent entry.
     const int background =
-        NearestIndex(std::vector<TRGB>(indexed.palette.begin(),
-                                       indexed.palette.begin() +
-                                           (anyClear ? transparentIndex : static_cast<int>(indexed.palette.size()))),
-                     imageops::ColorToRGB(params.GIF_BACKGROUND));
+        NearestPaletteIndex(std::span(indexed.palette)
+                                .first(anyClear ? static_cast<std::size_t>(transparentIndex) : indexed.palette.size()),
+                            imageops::ColorToRGB(params.GIF_BACKGROUND));
 
     std::vector<GifColorType> colours(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
     for (std::size_t i = 0; i < indexed.palette.size(); ++i)
@@ -370,10 +361,7 @@ Bytes WriteGif(const TImageBuffer& source, const TIOParams& params, const Progre
     if (!map) throw DecodeError("Not enough memory to write the GIF file");
 
     CByteSink sink;
-    struct SinkGuard {
-        CByteSink& sink;
-        ~SinkGuard() { SinkFree(sink); }
-    } sinkGuard{sink};
+    const SinkFreer freeSink{sink};
     int error = 0;
     std::unique_ptr<GifFileType, EncoderClose> gif(EGifOpen(&sink, WriteFunc, &error));
     if (!gif) throw DecodeError(ErrorText(error));

@@ -1,10 +1,11 @@
 #include "output/codecs/hdphoto.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 
 // Last: it defines min and max as macros.
 #include <JXRGlue.h>
@@ -202,28 +203,13 @@ Bytes WriteHdPhoto(const TImageBuffer& source, const TIOParams& params, const Pr
     const int bytesPerPixel = alpha ? 4 : 3;
     const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = pixels.data() + stride * static_cast<std::size_t>(y);
-        const std::uint8_t* a = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
-        for (int x = 0; x < width; ++x, out += bytesPerPixel) {
-            TRGB c;
-            if (image.PixelFormat() == TPixelFormat::pf1g) {
-                const std::uint8_t v = ((image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-                c = TRGB{v, v, v};
-            } else {
-                c = image.RgbLine(y)[x];
-            }
-            out[0] = c.b, out[1] = c.g, out[2] = c.r;
-            if (alpha) out[3] = a ? a[x] : 255;
-        }
-    }
+    std::vector<TRGB> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y)
+        BgrRow(image, y, bytesPerPixel, row.data(), pixels.data() + stride * static_cast<std::size_t>(y));
 
     StreamState state;
     state.writing = true;
-    struct SinkGuard {
-        CByteSink& sink;
-        ~SinkGuard() { SinkFree(sink); }
-    } sinkGuard{state.sink};
+    const SinkFreer freeSink{state.sink};
     PKImageEncode* rawEncoder = nullptr;
     Check(PKImageEncode_Create_WMP(&rawEncoder), "The HD Photo encoder cannot be set up");
     std::unique_ptr<PKImageEncode, Release> encoder(rawEncoder);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/dib.h"
 
 namespace output::codecs {
@@ -128,17 +128,12 @@ Bytes WriteIco(const TImageBuffer& source, const TIOParams& params, const Progre
     RowProgress report(progress, height);
     for (int y = 0; y < height; ++y) {
         const int stored = height - 1 - y;
-        RgbRow(image, y, rgb.data());
-        const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
-        std::uint8_t* out = file.data() + colourStart + stored * rowSize;
+        BgrRow(image, y, depth / 8, rgb.data(), file.data() + colourStart + stored * rowSize);
         std::uint8_t* mask = file.data() + maskStart + stored * maskRow;
-        const int step = depth / 8;
-        for (int x = 0; x < width; ++x) {
-            out[x * step] = rgb[x].b;
-            out[x * step + 1] = rgb[x].g;
-            out[x * step + 2] = rgb[x].r;
-            if (step == 4) out[x * step + 3] = alpha ? alpha[x] : 255;
-            if (alpha && alpha[x] < 128) SetBitAt(mask, x);
+        if (const TImageBuffer* alpha = image.AlphaChannel()) {
+            const std::uint8_t* a = alpha->ScanLine(y);
+            for (int x = 0; x < width; ++x)
+                if (a[x] < 128) SetBitAt(mask, x);
         }
         report(y + 1);
     }

@@ -14,8 +14,7 @@
 #include "imageops/colour_math.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/row_pipeline.h"
 
 namespace output::codecs {

@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "imageops/colour_math.h"
 #include "imageops/row_bands.h"
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 namespace {
@@ -230,16 +232,12 @@ Bytes Write(const TImageBuffer& source, const TIOParams& params, OPJ_CODEC_FORMA
     picture->x0 = picture->y0 = 0;
     picture->x1 = static_cast<OPJ_UINT32>(w);
     picture->y1 = static_cast<OPJ_UINT32>(h);
+    std::vector<TRGB> row(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         const std::size_t base = static_cast<std::size_t>(y) * w;
+        RgbRow(image, y, row.data());
         for (int x = 0; x < w; ++x) {
-            TRGB c;
-            if (image.PixelFormat() == TPixelFormat::pf1g) {
-                const std::uint8_t v = ((image.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-                c = TRGB{v, v, v};
-            } else {
-                c = image.RgbLine(y)[x];
-            }
+            const TRGB c = row[static_cast<std::size_t>(x)];
             if (grey) {
                 picture->comps[0].data[base + x] = imageops::RGBToGray(c);
             } else {
@@ -269,10 +267,7 @@ Bytes Write(const TImageBuffer& source, const TIOParams& params, OPJ_CODEC_FORMA
     while (settings.numresolution > 1 && (1 << (settings.numresolution - 1)) > std::min(w, h)) --settings.numresolution;
 
     J2kStream stream;
-    struct SinkGuard {
-        CByteSink& sink;
-        ~SinkGuard() { SinkFree(sink); }
-    } sinkGuard{stream.sink};
+    const SinkFreer freeSink{stream.sink};
     stream.writing = true;
     std::unique_ptr<opj_codec_t, CodecFree> codec(opj_create_compress(format));
     std::unique_ptr<opj_stream_t, StreamFree> output(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));

@@ -5,7 +5,7 @@
 
 #include "imageops/colour_math.h"
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 

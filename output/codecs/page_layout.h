@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "output/codecs/codec_image.h"
+
 namespace output::codecs {
 
 // Where an image lands on a page, in points from the bottom-left corner.
@@ -35,6 +37,18 @@ inline std::string PageNumber(double value) {
     s.erase(s.find_last_not_of('0') + 1);
     if (s.back() == '.') s.pop_back();
     return s;
+}
+
+// Row y as the samples of a PDF or PostScript image: packed bits, 1 = white as in the buffer,
+// for a pf1g image; red, green and blue bytes otherwise. scratch holds a row of colours.
+inline void PageSampleRow(const imageops::TImageBuffer& image, int y, imageops::TRGB* scratch, std::uint8_t* out) {
+    if (image.PixelFormat() == imageops::TPixelFormat::pf1g) {
+        BilevelRow(image, y, out);
+        return;
+    }
+    RgbRow(image, y, scratch);
+    for (int x = 0; x < image.Width(); ++x, out += 3)
+        out[0] = scratch[x].r, out[1] = scratch[x].g, out[2] = scratch[x].b;
 }
 
 }  // namespace output::codecs

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 
@@ -100,6 +100,16 @@ PalettedImage ReducePalette(const TImageBuffer& source, int colours) {
         if (ExactPalette(image, colours, exact)) return exact;
     }  // its indices go before the quantiser takes its memory
     return Quantise(image, colours);
+}
+
+int NearestPaletteIndex(std::span<const TRGB> palette, TRGB colour) {
+    int best = 0, bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].r - colour.r, dg = palette[i].g - colour.g, db = palette[i].b - colour.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
+    }
+    return best;
 }
 
 }  // namespace output::codecs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "imageops/image_buffer.h"
@@ -25,5 +26,9 @@ struct PalettedImage {
 // - otherwise libimagequant chooses the palette and remaps with Floyd-Steinberg dithering.
 // Throws DecodeError when the quantiser fails.
 PalettedImage ReducePalette(const imageops::TImageBuffer& image, int colours);
+
+// The index of the palette entry nearest to colour (least squared RGB distance, the first of
+// equals); 0 for an empty palette.
+int NearestPaletteIndex(std::span<const imageops::TRGB> palette, imageops::TRGB colour);
 
 }  // namespace output::codecs

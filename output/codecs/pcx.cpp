@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {

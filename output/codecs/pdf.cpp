@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/fax_g4.h"
 #include "output/codecs/packbits.h"
 #include "output/codecs/page_layout.h"
@@ -85,17 +85,7 @@ Bytes WritePdf(const TImageBuffer& source, const TIOParams& params, const Progre
     samples.resize(rowBytes * height);
     std::vector<TRGB> rgb(width);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = samples.data() + rowBytes * y;
-        if (bilevel) {
-            BilevelRow(image, y, out);  // DeviceGray 1 bit: 1 = white, as in the buffer
-        } else {
-            RgbRow(image, y, rgb.data());
-            for (int x = 0; x < width; ++x) {
-                out[3 * x] = rgb[x].r;
-                out[3 * x + 1] = rgb[x].g;
-                out[3 * x + 2] = rgb[x].b;
-            }
-        }
+        PageSampleRow(image, y, rgb.data(), samples.data() + rowBytes * y);  // DeviceGray 1 bit or DeviceRGB
         report(y + 1);
     }
 

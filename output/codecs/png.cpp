@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
@@ -227,16 +227,6 @@ struct WriteGuard {
     }
 };
 
-int NearestIndex(const std::vector<TRGB>& palette, TRGB c) {
-    int best = 0, bestDistance = 1 << 30;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
-    }
-    return best;
-}
-
 // Fills one file row of the planned layout from image row y.
 class RowMaker {
 public:
@@ -407,7 +397,7 @@ Bytes WritePng(const TImageBuffer& source, const TIOParams& params, const Progre
             const TRGB c = indexed.palette[static_cast<std::size_t>(i)];
             w.palette[i] = png_color{c.r, c.g, c.b};
         }
-        w.background.index = static_cast<png_byte>(NearestIndex(indexed.palette, background));
+        w.background.index = static_cast<png_byte>(NearestPaletteIndex(indexed.palette, background));
     } else {
         const int max = (1 << plan.bitDepth) - 1;
         const auto scale = [&](int v) { return static_cast<png_uint_16>((v * max + 127) / 255); };

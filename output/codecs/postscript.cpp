@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/page_layout.h"
 
 namespace output::codecs {
@@ -53,16 +53,7 @@ Bytes Write(const TImageBuffer& source, const TIOParams& params, bool encapsulat
     RowProgress report(progress, height);
     int column = 0;
     for (int y = 0; y < height; ++y) {
-        if (bilevel) {
-            BilevelRow(image, y, row.data());  // 1-bit image samples: 1 = white, as in the buffer
-        } else {
-            RgbRow(image, y, rgb.data());
-            for (int x = 0; x < width; ++x) {
-                row[3 * x] = rgb[x].r;
-                row[3 * x + 1] = rgb[x].g;
-                row[3 * x + 2] = rgb[x].b;
-            }
-        }
+        PageSampleRow(image, y, rgb.data(), row.data());  // `image` or `colorimage` samples
         for (std::uint8_t b : row) {
             file.push_back(static_cast<std::uint8_t>(kHex[b >> 4]));
             file.push_back(static_cast<std::uint8_t>(kHex[b & 15]));

@@ -29,7 +29,6 @@ public:
     // Stops the second thread; chunks not yet stored are dropped.
     ~RowPipeline();
 
-    std::size_t Stride() const { return m_rowBytes; }
     // A free chunk of rowsPerChunk rows; waits while every chunk is in use.
     std::uint8_t* Acquire();
     // Hands over the chunk last acquired, holding picture rows [y, y + count).

@@ -6,7 +6,7 @@
 
 #include "imageops/colour_math.h"
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
@@ -266,15 +266,7 @@ Bytes WriteTga(const TImageBuffer& source, const TIOParams& params, const Progre
             BilevelRow(image, y, bits.data());
             for (int x = 0; x < width; ++x) row[x] = BitAt(bits.data(), x) ? 255 : 0;
         } else {
-            RgbRow(image, y, rgb.data());
-            const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
-            for (int x = 0; x < width; ++x) {
-                std::uint8_t* p = &row[static_cast<std::size_t>(x) * pixelBytes];
-                p[0] = rgb[x].b;
-                p[1] = rgb[x].g;
-                p[2] = rgb[x].r;
-                if (pixelBytes == 4) p[3] = alpha ? alpha[x] : 255;
-            }
+            BgrRow(image, y, pixelBytes, rgb.data(), row.data());
         }
         if (params.TGA_COMPRESSED)
             EncodeRow(row.data(), width, pixelBytes, file);

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "imageops/colour_math.h"
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
 
 namespace output::codecs {
@@ -509,10 +510,7 @@ Bytes WriteTiff(const TImageBuffer& source, const TIOParams& params, const Progr
 
     TiffStream stream;
     stream.writing = true;
-    struct SinkGuard {
-        CByteSink& sink;
-        ~SinkGuard() { SinkFree(sink); }
-    } sinkGuard{stream.sink};
+    const SinkFreer freeSink{stream.sink};
     auto tif = Open(stream, "w");
     if (!tif) Fail(stream, "The TIFF file cannot be written");
     TIFF* t = tif.get();

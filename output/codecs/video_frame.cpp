@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "output/codecs/codec_image.h"
 #include "output/codecs/codec_module.h"
-#include "output/codecs/codec_util.h"
 #include "output/codecs/modules/module_frames.h"
 
 namespace output::codecs {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "output/codecs/byte_io.h"
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "output/codecs/codec_support.h"
-#include "output/codecs/codec_util.h"
+#include "output/codecs/c_byte_buffers.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/png.h"
 
 namespace output::codecs {

@@ -47,3 +47,18 @@ TEST(ReducePalette, ManyColoursStayWithinThePaletteAndClose) {
     EXPECT_THROW(ReducePalette(source, 1), DecodeError);
     EXPECT_THROW(ReducePalette(source, 257), DecodeError);
 }
+
+// The writers' background entry: least squared distance, the first of equals.
+TEST(NearestPaletteIndex, LeastSquaredDistanceFirstOfEquals) {
+    using output::codecs::NearestPaletteIndex;
+    const std::vector<TRGB> palette = {{0, 0, 0}, {200, 0, 0}, {0, 200, 0}, {100, 100, 0}, {200, 0, 0}};
+    struct Case {
+        TRGB colour;
+        int want;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, 0}, Case{{190, 10, 0}, 1}, Case{{200, 0, 0}, 1}, Case{{100, 100, 0}, 3},
+                          Case{{60, 60, 0}, 3}, Case{{40, 40, 0}, 0}, Case{{0, 255, 255}, 2}, Case{{100, 0, 0}, 0}})
+        EXPECT_EQ(NearestPaletteIndex(palette, c.colour), c.want)
+            << int(c.colour.r) << ',' << int(c.colour.g) << ',' << int(c.colour.b);
+    EXPECT_EQ(NearestPaletteIndex({}, TRGB{1, 2, 3}), 0);
+}

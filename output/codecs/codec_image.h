@@ -1,14 +1,27 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <thread>
 
 #include "output/codecs/codec_types.h"
 
+// The picture side of reading and writing, shared by the codecs: sizes checked against the
+// pixel limit, rows as bits or colours, alpha and grey tests, the form a writer encodes, depth
+// rounding, progress by rows, page prefetching and resolution units.
+
 namespace output::codecs {
 
-// Checks the size against the pixel limit and allocates; a refused size (zero, negative,
-// overflowing or above the limit) becomes a DecodeError with the reason.
+// Throws DecodeError with the size refusal's text when width x height must not be allocated
+// (zero, negative, overflowing or beyond imageops::PixelLimit()).
+void CheckDecodeSize(std::int64_t width, std::int64_t height);
+// The same check for code that must not throw: the refusal's text, or empty.
+std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height);
+
+// Checks the size as CheckDecodeSize does and allocates; running out of memory is a
+// DecodeError too.
 imageops::TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, imageops::TPixelFormat format);
 
 // Deflate expands a byte into at most 1032 and every pixel takes at least one bit: refuses
@@ -60,11 +73,40 @@ void BilevelRow(const imageops::TImageBuffer& image, int y, std::uint8_t* out);
 // Row y of a pf1g or pf24RGB image as colours.
 void RgbRow(const imageops::TImageBuffer& image, int y, imageops::TRGB* out);
 
+// Row y as blue, green, red bytes, with the alpha plane as a fourth byte (255 where the image
+// has none) when bytesPerPixel is 4: the pixel layout of BMP, ICO, TGA and HD Photo files.
+// scratch holds a row of colours.
+void BgrRow(const imageops::TImageBuffer& image, int y, int bytesPerPixel, imageops::TRGB* scratch, std::uint8_t* out);
+
+// True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
+bool AllGrey(const imageops::TImageBuffer& image);
+
 // True when the image has an alpha plane with at least one value below 255.
 bool HasTransparency(const imageops::TImageBuffer& image);
 
 // Drops an alpha plane that is entirely 0 or entirely 255: files that store an unused fourth
 // byte as 0 must not come out invisible.
 void DropUselessAlpha(imageops::TImageBuffer& image);
+
+// Maps the pages of a freshly allocated picture on another core while the calling thread
+// decodes into it from the top (with one worker thread: at once, before the decoder starts):
+// otherwise the decoder takes one page fault per 4 KB it writes, a large share of the time of
+// a fast decoder. The kernel populates pages without changing their contents, so racing the
+// decoder is harmless. Does nothing for small pictures or where the kernel cannot populate.
+class PagePrefetcher {
+public:
+    explicit PagePrefetcher(imageops::TImageBuffer& image);
+    PagePrefetcher(const PagePrefetcher&) = delete;
+    PagePrefetcher& operator=(const PagePrefetcher&) = delete;
+    ~PagePrefetcher();
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+// Pixels per metre for dots per inch, and back.
+std::uint32_t DpiToPixelsPerMetre(int dpi);
+double PixelsPerMetreToDpi(double pixelsPerMetre);
 
 }  // namespace output::codecs

@@ -1,11 +1,15 @@
-#include "output/codecs/codec_support.h"
+#include "output/codecs/codec_image.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "imageops/colour_math.h"
 #include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
 #include "output/codecs/byte_io.h"
 
 namespace output::codecs {
@@ -14,11 +18,28 @@ using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
 
-TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, TPixelFormat format) {
+void CheckDecodeSize(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0)
         throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));
     try {
         imageops::CheckImageSize(width, height);
+    } catch (const imageops::ImageError& error) {
+        throw DecodeError(error.what());
+    }
+}
+
+std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height) {
+    try {
+        CheckDecodeSize(width, height);
+        return {};
+    } catch (const DecodeError& refused) {
+        return refused.what();
+    }
+}
+
+TImageBuffer AllocateImage(std::int64_t width, std::int64_t height, TPixelFormat format) {
+    CheckDecodeSize(width, height);
+    try {
         return TImageBuffer(static_cast<int>(width), static_cast<int>(height), format);
     } catch (const imageops::ImageError& error) {
         throw DecodeError(error.what());
@@ -93,6 +114,30 @@ void RgbRow(const TImageBuffer& image, int y, TRGB* out) {
     std::memcpy(out, image.RgbLine(y), static_cast<std::size_t>(width) * sizeof(TRGB));
 }
 
+void BgrRow(const TImageBuffer& image, int y, int bytesPerPixel, TRGB* scratch, std::uint8_t* out) {
+    RgbRow(image, y, scratch);
+    const int width = image.Width();
+    if (bytesPerPixel == 3) {
+        for (int x = 0; x < width; ++x, out += 3) out[0] = scratch[x].b, out[1] = scratch[x].g, out[2] = scratch[x].r;
+        return;
+    }
+    const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
+    for (int x = 0; x < width; ++x, out += 4) {
+        out[0] = scratch[x].b, out[1] = scratch[x].g, out[2] = scratch[x].r;
+        out[3] = alpha ? alpha[x] : 255;
+    }
+}
+
+bool AllGrey(const TImageBuffer& image) {
+    if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
+    for (int y = 0; y < image.Height(); ++y) {
+        const imageops::TRGB* row = image.RgbLine(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
+    }
+    return true;
+}
+
 bool HasTransparency(const TImageBuffer& image) {
     const TImageBuffer* alpha = image.AlphaChannel();
     if (!alpha) return false;
@@ -117,5 +162,39 @@ void DropUselessAlpha(TImageBuffer& image) {
     }
     if (allZero || allOpaque) image.RemoveAlphaChannel();
 }
+
+PagePrefetcher::PagePrefetcher(TImageBuffer& image) {
+#ifdef MADV_POPULATE_WRITE
+    static constexpr std::uintptr_t kPage = 4096;
+    static constexpr std::uintptr_t kStep = 4u << 20;
+    const std::size_t bytes = static_cast<std::size_t>(image.RowLength()) * static_cast<std::size_t>(image.Height());
+    if (bytes < 4 * kStep) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(image.ScanLine(0));
+    const std::uintptr_t begin = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+    const auto populate = [this, begin, end] {
+        for (std::uintptr_t at = begin; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
+            if (::madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) return;
+    };
+    // With one core, populating up front still beats a fault per page.
+    if (imageops::WorkerThreads() < 2)
+        populate();
+    else
+        m_thread = std::thread(populate);
+#else
+    (void)image;
+#endif
+}
+
+PagePrefetcher::~PagePrefetcher() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+std::uint32_t DpiToPixelsPerMetre(int dpi) {
+    return static_cast<std::uint32_t>(std::clamp(std::lround(dpi / 0.0254), 0L, 0x7FFFFFFFL));
+}
+
+double PixelsPerMetreToDpi(double pixelsPerMetre) { return pixelsPerMetre * 0.0254; }
 
 }  // namespace output::codecs
