@@ -64,8 +64,10 @@ fail() {
   cat shares.err one.err
   exit 1
 }
-for host in host1 host2 host3; do
-  [ -d "hosts/$host/c1" ] || [ -d "hosts/$host/c2" ] || [ -d "hosts/$host/c3" ] || fail "$host ran no share"
+# parallel hands a share to whichever host is free first, so a quick host may run two of them;
+# what must hold is that every share ran on some host, in a configuration copy of its own.
+for share in c1 c2 c3; do
+  ls -d hosts/*/"$share" >/dev/null 2>&1 || fail "no host ran share $share"
 done
 [ "$(ls out)" = "$(printf 'trip%04d.jpg\n' 1 2 3 4 5 6 7)" ] || fail "the shares wrote: $(ls out | tr '\n' ' ')"
 [ "$(ls one)" = "$(ls out)" ] || fail "one run wrote: $(ls one | tr '\n' ' ')"
