@@ -80,6 +80,9 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
         } else if (name == "--version") {
             flag();
             options.version = true;
+        } else if (name == "--list-formats") {
+            flag();
+            options.listFormats = true;
         } else if (name == "--list-presets") {
             flag();
             options.listPresets = true;
@@ -110,7 +113,7 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option " + name);
         }
     }
-    const bool question = options.help || options.version || options.listPresets;
+    const bool question = options.help || options.version || options.listFormats || options.listPresets;
     if (!question && options.inputs.empty()) throw UsageError("no input given");
     return options;
 }
@@ -153,6 +156,7 @@ std::string HelpText() {
            "                     folders are not followed (links to files are taken)\n"
            "  -j N, --jobs N     files in progress at once (default: the number of cores); the\n"
            "                     files, names, statuses and their order are those of -j 1\n"
+           "  --list-formats     every format: its extensions read and written, its --format rows\n"
            "  --list-presets     the preset names --preset takes (with --config: of that folder)\n"
            "  --version          the program's version\n"
            "  -h, --help         this text\n"

@@ -32,6 +32,7 @@ struct CliOptions {
     bool help = false;
     // Questions answered instead of a run: they need no input.
     bool version = false;
+    bool listFormats = false;
     bool listPresets = false;
     std::vector<std::string> inputs;
 };

@@ -220,6 +220,10 @@ int RunCli(int argc, char** argv) {
         std::cout << VersionText() << '\n';
         return kAllDone;
     }
+    if (cli.listFormats) {
+        std::cout << FormatListText();
+        return kAllDone;
+    }
     if (cli.listPresets) {
         const std::filesystem::path program = ProgramPath(argv[0]);
         const std::filesystem::path config =

@@ -30,6 +30,7 @@ TEST(CliOptions, OverridesAndInputs) {
     EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config);
     EXPECT_TRUE(ParseArguments({"--help"}).help);
     EXPECT_TRUE(ParseArguments({"--version"}).version);
+    EXPECT_TRUE(ParseArguments({"--list-formats"}).listFormats);
     EXPECT_TRUE(ParseArguments({"--config", "c", "--list-presets"}).listPresets);
 }
 

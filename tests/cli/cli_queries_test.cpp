@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "app/version.h"
+#include "output/format_catalogue.h"
 #include "run_program.h"
 #include "test_support.h"
 
@@ -14,6 +18,39 @@ using testing_support::WriteFile;
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Split as the desktop entry's generator and the completion split it: at runs of two or more
+// blanks. Every line has four fields, and every catalogue row but 0 is named by one format.
+TEST(FormatList, FourColumnsEveryCatalogueRowOnce) {
+    std::istringstream text(cli::FormatListText());
+    std::map<std::string, std::vector<std::string>> formats;
+    std::map<int, int> rows;
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line.rfind("Format  ", 0), 0u) << line;
+    while (std::getline(text, line)) {
+        const std::regex gap(" {2,}");
+        const std::vector<std::string> fields(std::sregex_token_iterator(line.begin(), line.end(), gap, -1),
+                                              std::sregex_token_iterator());
+        ASSERT_EQ(fields.size(), 4u) << line;
+        formats[fields[0]] = fields;
+        const std::regex row("(\\d+) ([a-z0-9]+)");
+        for (auto it = std::sregex_iterator(fields[3].begin(), fields[3].end(), row); it != std::sregex_iterator();
+             ++it) {
+            const int number = std::stoi((*it)[1]);
+            ++rows[number];
+            EXPECT_EQ((*it)[2], output::WrittenExtension(number)) << line;
+        }
+    }
+    for (int row = 1; row < static_cast<int>(output::kFormatRows.size()); ++row) EXPECT_EQ(rows[row], 1) << row;
+    EXPECT_EQ(rows.count(0), 0u);
+
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(formats["JPEG"], (Fields{"JPEG", "jpg jpeg jpe jif", "jpg jpeg jpe jif", "1 jpg"}));
+    EXPECT_EQ(formats["Windows bitmap"][3], "2 bmp, 9 bmp");
+    EXPECT_EQ(formats["PDF"], (Fields{"PDF", "-", "pdf", "6 pdf"}));
+    EXPECT_EQ(formats["DICOM"], (Fields{"DICOM", "dcm dic dicom", "-", "-"}));
+}
 
 TEST(PresetNames, BothFoldersEachNameOnceOnlyFilterFiles) {
     TempDir dir;
