@@ -4,6 +4,7 @@
 #   scripts/setup-deps.sh --test      and what the tests check our files with
 #   scripts/setup-deps.sh --fuzz      and the compiler of the libFuzzer targets
 #   scripts/setup-deps.sh --bench     and the peers the benchmarks measure beside us
+#   scripts/setup-deps.sh --package   and the tools that build and check the Debian package
 # The options combine.
 set -euo pipefail
 
@@ -15,6 +16,8 @@ build=(
   libavformat-dev libavcodec-dev libswscale-dev
   # libwmf's pkg-config file links expat, which libwmf-dev does not bring
   libexpat1-dev
+  # the MIME types the desktop entry declares for the formats read
+  shared-mime-info
   # the watermark's fallback face and the About box's
   fonts-dejavu-core
   # the fonts libwmf draws WMF text with
@@ -25,8 +28,12 @@ test=(
   libgtest-dev
   # independent readers the codec tests check our files with
   imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
-  # the README's multi-machine recipe
-  parallel rsync
+  # the README's multi-machine recipe; the checks of the desktop entry, AppStream file and completion
+  parallel rsync desktop-file-utils appstream bash-completion
+)
+
+package=(
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 fuzz=(
@@ -45,6 +52,7 @@ for option in "$@"; do
     --test) packages+=("${test[@]}") ;;
     --fuzz) packages+=("${fuzz[@]}") ;;
     --bench) packages+=("${bench[@]}") ;;
+    --package) packages+=("${package[@]}") ;;
     *) echo "setup-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

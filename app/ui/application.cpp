@@ -1,5 +1,6 @@
 #include "app/ui/application.h"
 
+#include <QIcon>
 #include <exception>
 
 #include "base/ui/prompt.h"
@@ -10,6 +11,9 @@ PhoterraApplication::PhoterraApplication(int& argc, char** argv) : QApplication(
     setApplicationName("Photerra");
     setOrganizationName("Kelvane");
     setApplicationDisplayName("Kelvane Photerra");
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    setDesktopFileName("photerra");
+    setWindowIcon(QIcon::fromTheme("photerra", QIcon(":/photerra/photerra.svg")));
     setStyle("Fusion");
 }
 
