@@ -19,9 +19,16 @@ bool Allocatable(TPixelFormat format) {
         case TPixelFormat::pf48RGB:
         case TPixelFormat::pfCIELab:
             return false;
-        default:
-            return true;
+        case TPixelFormat::pfNull:
+        case TPixelFormat::pf1g:
+        case TPixelFormat::pf8p:
+        case TPixelFormat::pf8g:
+        case TPixelFormat::pf16g:
+        case TPixelFormat::pf24RGB:
+        case TPixelFormat::pf32RGB:
+            break;
     }
+    return true;
 }
 
 // One core does not use up the memory bandwidth: a large picture copies in about half the time
@@ -90,9 +97,14 @@ int ChannelCountOf(TPixelFormat format) {
             return 3;
         case TPixelFormat::pfCMYK:
             return 4;
-        default:
-            return 1;
+        case TPixelFormat::pf1g:
+        case TPixelFormat::pf8p:
+        case TPixelFormat::pf8g:
+        case TPixelFormat::pf16g:
+        case TPixelFormat::pf32f:
+            break;
     }
+    return 1;
 }
 
 const char* PixelFormatName(TPixelFormat format) {
@@ -224,7 +236,13 @@ void TImageBuffer::Fill(TColor value) {
             }
             break;
         }
-        default:
+        case TPixelFormat::pfNull:
+        case TPixelFormat::pf8p:
+        case TPixelFormat::pf8g:
+        case TPixelFormat::pf32f:
+        case TPixelFormat::pfCMYK:
+        case TPixelFormat::pf48RGB:
+        case TPixelFormat::pfCIELab:
             for (int y = 0; y < m_height; ++y)
                 std::memset(ScanLine(y), value & 0xFF, static_cast<std::size_t>(m_width));
             break;

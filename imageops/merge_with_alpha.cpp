@@ -20,8 +20,8 @@ void TImageBuffer::MergeWithAlpha(const TImageBuffer& source, int x, int y, int 
     const int skipY = y < 0 ? -y : 0;
     x = std::max(x, 0);
     y = std::max(y, 0);
-    const int x1 = std::min<long long>(m_width, static_cast<long long>(x) + src.Width() - skipX);
-    const int y1 = std::min<long long>(m_height, static_cast<long long>(y) + src.Height() - skipY);
+    const int x1 = static_cast<int>(std::min<long long>(m_width, static_cast<long long>(x) + src.Width() - skipX));
+    const int y1 = static_cast<int>(std::min<long long>(m_height, static_cast<long long>(y) + src.Height() - skipY));
     if (y1 <= y || x1 <= x) return;
 
     TImageBuffer& srcAlpha = src.GetAlphaChannel();

@@ -30,9 +30,14 @@ TRGB ReadRgb(const TImageBuffer& image, const std::uint8_t* row, int x) {
             return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
         case F::pf32RGB:
             return {row[4 * x], row[4 * x + 1], row[4 * x + 2]};
-        default:
-            return {0, 0, 0};
+        case F::pfNull:
+        case F::pf32f:
+        case F::pfCMYK:
+        case F::pf48RGB:
+        case F::pfCIELab:
+            break;
     }
+    return {0, 0, 0};
 }
 
 void WriteRgb(TPixelFormat format, std::uint8_t* row, int x, TRGB c) {
@@ -64,7 +69,12 @@ void WriteRgb(TPixelFormat format, std::uint8_t* row, int x, TRGB c) {
             row[4 * x + 2] = c.r;
             row[4 * x + 3] = 0;
             break;
-        default:
+        case F::pfNull:
+        case F::pf8p:
+        case F::pf32f:
+        case F::pfCMYK:
+        case F::pf48RGB:
+        case F::pfCIELab:
             break;
     }
 }

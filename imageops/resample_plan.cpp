@@ -66,9 +66,15 @@ Kernel KernelOf(TResampleFilter filter) {
             return {Mitchell, 2.0};
         case TResampleFilter::rfNearest:
             return {Nearest, 1.0};
-        default:
-            return {nullptr, 0};
+        case TResampleFilter::rfNone:
+        case TResampleFilter::rfBilinear:
+        case TResampleFilter::rfBicubic:
+        case TResampleFilter::rfFastLinear:
+        case TResampleFilter::rfProjectBW:
+        case TResampleFilter::rfProjectWB:
+            break;
     }
+    return {nullptr, 0};
 }
 
 // Mirrors an index that falls off either end (the edge sample itself included), then clamps

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "base/atomic_write.h"
 #include "app/output_name.h"
+#include "base/atomic_write.h"
 #include "filters/chain_applier.h"
 #include "output/format_catalogue.h"
 #include "output/image_io.h"
@@ -202,7 +202,8 @@ private:
                 case LogStatus::FileExistsSkip:
                     ++m_summary.skipped;
                     break;
-                default:
+                case LogStatus::Processing:
+                case LogStatus::Error:
                     ++m_summary.failed;
                     break;
             }

@@ -150,11 +150,11 @@ void FilterListPanel::ListView2ContextPopup(const QPoint& position) {
     if (Current()) m_popupMenu1->popup(m_listView2->viewport()->mapToGlobal(position));
 }
 
-void FilterListPanel::MoveSelected(int (FilterList::*move)(int)) {
+void FilterListPanel::MoveSelected(int (FilterList::*step)(int)) {
     const std::optional<int> from = Current();
     if (!from) return;
     FilterList entries = Entries();
-    const int to = (entries.*move)(*from);
+    const int to = (entries.*step)(*from);
     if (to == *from) return;
     {
         const QSignalBlocker blocker(m_listView2);

@@ -54,7 +54,7 @@ private:
     // an entry is current.
     void ListView2ContextPopup(const QPoint& position);
     // Moves the selected entry: the entry keeps its caption and tick and stays selected.
-    void MoveSelected(int (FilterList::*move)(int));
+    void MoveSelected(int (FilterList::*step)(int));
 
     QListWidget* m_listView2;
     QLabel* m_label3;

@@ -255,9 +255,9 @@ void ImageListPanel::SaveList() {
     }
 }
 
-void ImageListPanel::MoveSelected(void (ImageList::*move)()) {
+void ImageListPanel::MoveSelected(void (ImageList::*step)()) {
     TakeSelection();
-    (m_images.*move)();
+    (m_images.*step)();
     ShowEntries();
     emit EntriesChanged();
 }

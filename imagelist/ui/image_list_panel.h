@@ -63,7 +63,7 @@ private:
     void ShowEntries();
     // Appends entries, refreshes the count label and shows the list for good.
     void AddEntries(const std::vector<std::string>& paths);
-    void MoveSelected(void (ImageList::*move)());
+    void MoveSelected(void (ImageList::*step)());
 
     ImageList m_images;
     ImageListView* m_listView1;

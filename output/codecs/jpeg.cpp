@@ -275,9 +275,10 @@ J_DCT_METHOD DctOf(TJpegDctMethod method) {
             return JDCT_IFAST;
         case TJpegDctMethod::FLOAT:
             return JDCT_FLOAT;
-        default:
-            return JDCT_ISLOW;
+        case TJpegDctMethod::ISLOW:
+            break;
     }
+    return JDCT_ISLOW;
 }
 
 J_COLOR_SPACE ColourSpaceOf(TJpegColorSpace space) {
@@ -290,9 +291,10 @@ J_COLOR_SPACE ColourSpaceOf(TJpegColorSpace space) {
             return JCS_CMYK;
         case TJpegColorSpace::YCbCrK:
             return JCS_YCCK;
-        default:
-            return JCS_YCbCr;
+        case TJpegColorSpace::YCbCr:
+            break;
     }
+    return JCS_YCbCr;
 }
 
 bool StartCompressStage(Encoder& e, int width, int height, const TIOParams& p) {

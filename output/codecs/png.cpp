@@ -266,21 +266,23 @@ public:
                 if (!sixteen && m_image.PixelFormat() == TPixelFormat::pf24RGB)
                     return const_cast<std::uint8_t*>(m_image.ScanLine(y));
                 [[fallthrough]];
-            default:
-                for (int x = 0; x < width; ++x) {
-                    const TRGB c = Pixel(y, x);
-                    if (m_plan.layout == Layout::Grey || m_plan.layout == Layout::GreyAlpha) {
-                        put(c.g);
-                    } else {
-                        put(c.b);
-                        put(c.g);
-                        put(c.r);
-                    }
-                    if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba)
-                        put(alpha ? alpha[x] : 255);
-                }
-                return out;
+            case Layout::Grey:
+            case Layout::GreyAlpha:
+            case Layout::Rgba:
+                break;
         }
+        for (int x = 0; x < width; ++x) {
+            const TRGB c = Pixel(y, x);
+            if (m_plan.layout == Layout::Grey || m_plan.layout == Layout::GreyAlpha) {
+                put(c.g);
+            } else {
+                put(c.b);
+                put(c.g);
+                put(c.r);
+            }
+            if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba) put(alpha ? alpha[x] : 255);
+        }
+        return out;
     }
 
 private:
@@ -303,9 +305,10 @@ int FilterOf(TPngFilter filter) {
             return PNG_FILTER_SUB;
         case TPngFilter::Paeth:
             return PNG_FILTER_PAETH;
-        default:
-            return PNG_FILTER_NONE;
+        case TPngFilter::None:
+            break;
     }
+    return PNG_FILTER_NONE;
 }
 
 constexpr int kRowsPerChunk = 64;

@@ -288,9 +288,10 @@ std::uint16_t CompressionTag(TTiffCompression c) {
             return COMPRESSION_PACKBITS;
         case TTiffCompression::Zip:
             return COMPRESSION_ADOBE_DEFLATE;
-        default:
-            return COMPRESSION_NONE;
+        case TTiffCompression::Uncompressed:
+            break;
     }
+    return COMPRESSION_NONE;
 }
 
 Plan PlanFor(const TImageBuffer& image, const TIOParams& p) {
@@ -326,7 +327,11 @@ Plan PlanFor(const TImageBuffer& image, const TIOParams& p) {
         case P::CIELAB:
             if (!jpeg) return {Layout::Lab, 8, false, PHOTOMETRIC_CIELAB, plan.compression};
             break;
-        default:
+        case P::WHITEISZERO:
+        case P::BLACKISZERO:
+        case P::RGB:
+        case P::TRANSPMASK:
+        case P::YCBCR:
             break;
     }
     return {Layout::Rgb, sixteen ? 16 : 8, transparent && !jpeg,
@@ -342,9 +347,11 @@ int Samples(const Plan& plan) {
             return 4;
         case Layout::Grey:
             return 1 + plan.alpha;
-        default:
-            return 1;
+        case Layout::Bilevel:
+        case Layout::Palette:
+            break;
     }
+    return 1;
 }
 
 // sRGB (D65) to CIE L*a*b* with the D65 white, as 8-bit TIFF CIELab: L* 0..255 for 0..100,
@@ -407,7 +414,10 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
                     static_cast<std::uint8_t>(out[x / perByte] | (indices[x] << (8 - depth * (x % perByte + 1))));
             return;
         }
-        default:
+        case Layout::Grey:
+        case Layout::Rgb:
+        case Layout::Cmyk:
+        case Layout::Lab:
             break;
     }
     const bool sixteen = plan.bits == 16;
@@ -444,7 +454,9 @@ void MakeRow(const TImageBuffer& image, const Plan& plan, const PalettedImage& i
                 RgbToLab(c, o);
                 o += 3;
                 break;
-            default:
+            case Layout::Bilevel:
+            case Layout::Palette:
+            case Layout::Rgb:
                 put(c.r);
                 put(c.g);
                 put(c.b);

@@ -246,7 +246,10 @@ TIOParams TFormatSettingsDialog::Values() const {
         case SettingsPage::fpJ2000:
             params.J2000_RATE = m_trackBar->value() / 1000.0;
             break;
-        default:
+        case SettingsPage::None:
+        case SettingsPage::fpPNG:
+        case SettingsPage::fpGIF:
+        case SettingsPage::fpTGA:
             break;
     }
     return params;

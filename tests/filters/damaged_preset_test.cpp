@@ -42,7 +42,7 @@ TEST(DamagedPreset, EveryFilterRunsOrStopsWithAReason) {
     testing_support::TempDir dir;
     const watermark_testing::BlockRaster raster{6, 3};
     const imageops::TImageBuffer picture = testing_support::Noise(7, 5, 3);
-    for (const std::uint8_t fill : {0x00, 0xFF, 0x7F, 0x80}) {
+    for (const std::uint8_t fill : std::initializer_list<std::uint8_t>{0x00, 0xFF, 0x7F, 0x80}) {
         for (const char* value : kIntegers) {
             const std::string label = std::to_string(fill) + " / " + value;
             const std::filesystem::path filterFile = dir / "Damaged.filter";

@@ -79,8 +79,8 @@ public:
                             ++numOff;
                         }
                     }
-                const float avgOff = off != 0 ? off / numOff : 0;
-                const float avgOn = on != 0 ? on / numOn : 0;
+                const float avgOff = off != 0 ? off / static_cast<float>(numOff) : 0;
+                const float avgOn = on != 0 ? on / static_cast<float>(numOn) : 0;
                 g[i][j] = avgOff - avgOn;
             }
 

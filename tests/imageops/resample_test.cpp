@@ -42,9 +42,15 @@ double Kernel(F filter, double x) {
                            : 0;
         case F::rfNearest:
             return x > -0.5 && x <= 0.5 ? 1 : 0;
-        default:
-            return 0;
+        case F::rfNone:
+        case F::rfFastLinear:
+        case F::rfBilinear:
+        case F::rfBicubic:
+        case F::rfProjectBW:
+        case F::rfProjectWB:
+            break;
     }
+    return 0;
 }
 
 double Support(F filter) {
@@ -56,9 +62,19 @@ double Support(F filter) {
             return 2;
         case F::rfLanczos3:
             return 3;
-        default:
-            return 1;
+        case F::rfNone:
+        case F::rfTriangle:
+        case F::rfHermite:
+        case F::rfNearest:
+        case F::rfLinear:
+        case F::rfFastLinear:
+        case F::rfBilinear:
+        case F::rfBicubic:
+        case F::rfProjectBW:
+        case F::rfProjectWB:
+            break;
     }
+    return 1;
 }
 
 // A plain raster of int channels.
@@ -98,8 +114,11 @@ int KernelSample(F filter, const std::vector<int>& line, int destinationSize, in
     const double support = scale >= 1 ? Support(filter) : Support(filter) / scale;
     int sum = 0, weights = 0;
     bool any = false;
-    for (long long j = static_cast<long long>(std::floor(c - support)); j <= std::ceil(c + support); ++j) {
-        const double weight = scale >= 1 ? Kernel(filter, c - j) * 256 : Kernel(filter, (c - j) * scale) * scale * 256;
+    for (long long j = static_cast<long long>(std::floor(c - support));
+         static_cast<double>(j) <= std::ceil(c + support); ++j) {
+        const auto at = static_cast<double>(j);
+        const double weight =
+            scale >= 1 ? Kernel(filter, c - at) * 256 : Kernel(filter, (c - at) * scale) * scale * 256;
         const int w = static_cast<int>(std::nearbyint(weight));
         if (w == 0) continue;
         long long k = j < 0 ? -j : j >= n ? 2LL * n - 1 - j : j;

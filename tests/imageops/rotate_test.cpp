@@ -77,7 +77,7 @@ struct ShearSizes {
 // The rotation written out plainly; sizes receives the shear sizes.
 Raster ReferenceRotate(Raster img, double angle, const std::vector<int>& bg, bool blend, ShearSizes* sizes = nullptr) {
     const long long a = static_cast<long long>(angle * 1000) % 360000;
-    double c = a / 1000.0;
+    double c = static_cast<double>(a) / 1000.0;
     while (c > 45) {
         Raster turned(img.h, img.w, img.channels, bg);
         for (int y = 0; y < img.h; ++y)

@@ -33,7 +33,7 @@ TImageBuffer ReferenceSharpen(const TImageBuffer& image, int intensity, int neig
                         }
                 const int v = image.ScanLine(y)[3 * x + c];
                 const long long mean = count ? sum / count : 0;
-                const double r = std::trunc((v - mean) * f + v);
+                const double r = std::trunc(static_cast<double>(v - mean) * f + v);
                 out.ScanLine(y)[3 * x + c] = static_cast<std::uint8_t>(std::clamp(r, 0.0, 255.0));
             }
     return out;

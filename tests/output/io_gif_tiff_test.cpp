@@ -191,8 +191,8 @@ TEST(TiffCodec, RoundTripForEveryCompressionAndDepth) {
         const Bytes file = WriteTiff(c.image, o);
         SCOPED_TRACE(std::string(c.name) + " compression " + std::to_string(static_cast<int>(c.compression)));
         const DecodedImage back = ReadTiff(file);
-        const bool bilevel = c.image.PixelFormat() == TPixelFormat::pf1g;
-        EXPECT_EQ(back.image.PixelFormat(), bilevel ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
+        const bool oneBit = c.image.PixelFormat() == TPixelFormat::pf1g;
+        EXPECT_EQ(back.image.PixelFormat(), oneBit ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
         EXPECT_LE(MaxDifference(back.image, c.image), c.tolerance);
         EXPECT_EQ(io_test::AlphaDifference(back.image, c.image), 0);
         if (io_test::HaveTool("tiffinfo")) {

@@ -16,7 +16,7 @@ Bytes RawPsd(int channels, int width, int height, int depth, int mode, const Byt
     PatchU16BE(b, 22, depth);
     PatchU16BE(b, 24, mode);
     b.insert(b.end(), {0, 0, 0, 0});
-    PatchU32BE(b, 26, colourData.size());
+    PatchU32BE(b, 26, static_cast<std::uint32_t>(colourData.size()));
     b.insert(b.end(), colourData.begin(), colourData.end());
     b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // resources, layers, compression 0
     b.insert(b.end(), planes.begin(), planes.end());
