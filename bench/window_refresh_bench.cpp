@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/project_dir.h"
 #include "app/ui/main_window.h"
+#include "base/project_dir.h"
 #include "filters/ui/filter_list_panel.h"
 #include "filters/watermark_settings.h"
 #include "imageops/image_buffer.h"

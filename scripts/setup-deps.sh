@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing; does nothing when every one is installed.
 #   scripts/setup-deps.sh             what building and running the programs need
-#   scripts/setup-deps.sh --test      and what the tests check our files with
+#   scripts/setup-deps.sh --test      and what the tests check our files and code with
 #   scripts/setup-deps.sh --fuzz      and the compiler of the libFuzzer targets
 #   scripts/setup-deps.sh --bench     and the peers the benchmarks measure beside us
 #   scripts/setup-deps.sh --package   and the tools that build and check the Debian package
@@ -26,6 +26,8 @@ build=(
 
 test=(
   libgtest-dev
+  # the formatter the tree is kept in (scripts/check-format.sh)
+  clang-format-14
   # independent readers the codec tests check our files with
   imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
   # the README's multi-machine recipe; the checks of the desktop entry, AppStream file and completion

@@ -142,8 +142,8 @@ void MessageLogPage::SpeedButton4Click() {
 void MessageLogPage::SpeedButton5Click() {
     if (m_log.Empty()) return;
     if (base::CurrentPrompter().Message(window(), QString::fromUtf8(kDeleteAllTitle.data(), kDeleteAllTitle.size()),
-                                       QString::fromUtf8(kDeleteAllQuestion.data(), kDeleteAllQuestion.size()),
-                                       QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+                                        QString::fromUtf8(kDeleteAllQuestion.data(), kDeleteAllQuestion.size()),
+                                        QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     m_log.DeleteAll();
     m_listView2->clear();

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/startup.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
-#include "app/startup.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;

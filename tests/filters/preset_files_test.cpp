@@ -5,8 +5,8 @@
 #include <fstream>
 #include <set>
 
-#include "base/ini_file.h"
 #include "app/startup.h"
+#include "base/ini_file.h"
 #include "base/text_convert.h"
 #include "filters/filter_catalogue.h"
 #include "test_support.h"

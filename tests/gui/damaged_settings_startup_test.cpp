@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "../support/damaged_settings.h"
-#include "base/project_dir.h"
 #include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/project_dir.h"
 #include "base/ui/prompt.h"
 #include "output/ui/output_form.h"
 

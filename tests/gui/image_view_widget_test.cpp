@@ -131,8 +131,8 @@ private slots:
     // A fitted picture needs no scroll bar, even where the fitted scale times the side lands
     // a hair above the widget's size.
     void fitLeavesNoScrollRange() {
-        const std::pair<QSize, QSize> cases[] = {{{102, 200}, {1200, 800}}, {{109, 200}, {800, 600}},
-                                                 {{300, 105}, {6000, 6000}}};
+        const std::pair<QSize, QSize> cases[] = {
+            {{102, 200}, {1200, 800}}, {{109, 200}, {800, 600}}, {{300, 105}, {6000, 6000}}};
         for (const auto& [widget, picture] : cases) {
             preview::ImageViewWidget view;
             view.resize(widget);

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "base/ini_file.h"
 #include "app/run_options.h"
 #include "app/ui/config_form.h"
+#include "base/ini_file.h"
 #include "scripted_prompter.h"
 
 class OptionsDialogTest : public QObject {

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/ini_file.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/ini_file.h"
 #include "dialog_test_support.h"
 #include "filters/preset_files.h"
 #include "filters/ui/filter_list_panel.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/project_dir.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
+#include "base/project_dir.h"
 #include "base/ui/prompt.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "imagelist/ui/image_list_view.h"
