@@ -158,11 +158,11 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
         for (const std::string& note :
              filters::PresetStore(preset.parent_path(), effects, watermark).Load(preset, chain))
             Say(note);
-    } catch (const std::exception& error) {
+    } catch (const std::exception& failure) {
         // A preset asked for by name must be there; the Default one may be damaged, as the
         // window then starts with an empty filter list.
-        if (cli.preset) throw SetupError("preset " + preset.string() + ": " + error.what());
-        Say("preset " + preset.string() + ": " + error.what() + "; the run applies no filters");
+        if (cli.preset) throw SetupError("preset " + preset.string() + ": " + failure.what());
+        Say("preset " + preset.string() + ": " + failure.what() + "; the run applies no filters");
     }
     job.chain.list = std::move(chain.list);
     job.chain.params = chain.params;
