@@ -14,8 +14,8 @@ using namespace filters;
 using imageops::TImageBuffer;
 using imageops::TImageView;
 using imageops::TPixelFormat;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 
 namespace {
 
@@ -59,10 +59,9 @@ TEST_F(ChainTest, ChainsThatChangeNothing) {
     FilterList twice = Ticked({"Negative", "Negative"});  // each ticked occurrence runs
     for (const FilterList& list : {FilterList{}, unticked, Ticked({"Morph*"}), Ticked({"FFT*"}),
                                    Ticked({"negative", "Crop", "Unknown*"}), twice})
-        EXPECT_EQ(MaxDifference(Apply(image, list), image), 0) << list.Count() << " entries";
-    EXPECT_EQ(
-        MaxDifference(Apply(image, Ticked({"Negative", "Negative", "Negative"})), Apply(image, Ticked({"Negative"}))),
-        0);
+        EXPECT_TRUE(SameImage(Apply(image, list), image)) << list.Count() << " entries";
+    EXPECT_TRUE(
+        SameImage(Apply(image, Ticked({"Negative", "Negative", "Negative"})), Apply(image, Ticked({"Negative"}))));
 }
 
 // Each caption against the operation it stands for, called directly with the arguments the
@@ -161,8 +160,8 @@ TEST_F(ChainTest, EveryCaptionRunsItsOperation) {
         reference.Proc().EffectParams = m_effects;
         c.direct(reference);
         const TImageBuffer chained = Apply(image, Ticked({c.caption}));
-        EXPECT_EQ(MaxDifference(chained, reference.Bitmap()), 0) << c.caption;
-        EXPECT_NE(MaxDifference(chained, image), 0) << c.caption << " changed nothing";
+        EXPECT_TRUE(SameImage(chained, reference.Bitmap())) << c.caption;
+        EXPECT_FALSE(SameImage(chained, image)) << c.caption << " changed nothing";
     }
 }
 
@@ -207,7 +206,7 @@ TEST_F(ChainTest, CropThatLeavesNothingStopsTheChain) {
     view.Bitmap() = image;
     const FilterList list = Ticked({"Crop*", "Negative"});
     EXPECT_THROW(ApplyChain(view, {list, m_params, m_watermark, m_raster}), imageops::ImageError);
-    EXPECT_EQ(MaxDifference(view.Bitmap(), image), 0);
+    EXPECT_TRUE(SameImage(view.Bitmap(), image));
 }
 
 TEST_F(ChainTest, ResizeFollowsTheAspectRatioOrDoesNothing) {
@@ -219,7 +218,7 @@ TEST_F(ChainTest, ResizeFollowsTheAspectRatioOrDoesNothing) {
 
     m_params.resizeWidth = -1;
     const TImageBuffer image = Noise(40, 30, 4);
-    EXPECT_EQ(MaxDifference(Apply(image, Ticked({"Resize*"})), image), 0);
+    EXPECT_TRUE(SameImage(Apply(image, Ticked({"Resize*"})), image));
 }
 
 TEST_F(ChainTest, TurnLeftThenRightGivesBackTheImage) {
@@ -228,7 +227,7 @@ TEST_F(ChainTest, TurnLeftThenRightGivesBackTheImage) {
     ASSERT_EQ(left.Width(), 4);
     // Counter-clockwise: the top-right corner comes to the top-left.
     EXPECT_EQ(left.RgbLine(0)[0], (imageops::TRGB{7, 0, 6}));
-    EXPECT_EQ(MaxDifference(Apply(image, Ticked({"Turn Left", "Turn Right"})), image), 0);
+    EXPECT_TRUE(SameImage(Apply(image, Ticked({"Turn Left", "Turn Right"})), image));
 }
 
 TEST_F(ChainTest, CropAboveOrBelowResizeFollowsTheListOrder) {
@@ -242,7 +241,7 @@ TEST_F(ChainTest, CropAboveOrBelowResizeFollowsTheListOrder) {
     imageops::Resample(cropFirst, 100, -1, imageops::TResampleFilter::rfTriangle);
     const TImageBuffer a = Apply(image, Ticked({"Crop*", "Resize*"}));
     EXPECT_EQ(a.Height(), 44);  // 180 x 80 scaled to width 100
-    EXPECT_EQ(MaxDifference(a, cropFirst), 0);
+    EXPECT_TRUE(SameImage(a, cropFirst));
 
     TImageBuffer resizeFirst = image;
     imageops::Resample(resizeFirst, 100, -1, imageops::TResampleFilter::rfTriangle);
@@ -250,7 +249,7 @@ TEST_F(ChainTest, CropAboveOrBelowResizeFollowsTheListOrder) {
     const TImageBuffer b = Apply(image, Ticked({"Resize*", "Crop*"}));
     EXPECT_EQ(b.Width(), 80);
     EXPECT_EQ(b.Height(), 30);
-    EXPECT_EQ(MaxDifference(b, resizeFirst), 0);
+    EXPECT_TRUE(SameImage(b, resizeFirst));
 }
 
 // Every operation works on the image itself even when the view's current layer is another.
@@ -264,7 +263,7 @@ TEST_F(ChainTest, WorksOnLayerZero) {
     ApplyChain(view, {list, m_params, m_watermark, m_raster});
     TImageBuffer negated = image;
     imageops::Negative(negated);
-    EXPECT_EQ(MaxDifference(view.GetLayer(0).bitmap, negated), 0);
+    EXPECT_TRUE(SameImage(view.GetLayer(0).bitmap, negated));
 }
 
 }  // namespace

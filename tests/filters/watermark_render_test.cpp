@@ -12,8 +12,8 @@ using namespace filters;
 using imageops::TImageBuffer;
 using imageops::TLayer;
 using imageops::TRGB;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 using watermark_testing::BlockRaster;
 using watermark_testing::Flatten;
@@ -232,7 +232,7 @@ TEST_F(WatermarkRender, TilesGoStraightIntoThePictureAsTheLayersWouldFlattenThem
                                        base::StrToInt(c.y));
         const TImageBuffer want = LayeredTiles(source, *mark, TileStart(o.x, mark->GetWidth()),
                                                TileStart(o.y, mark->GetHeight()), c.imageOpacity * 255 / 100);
-        EXPECT_EQ(MaxDifference(result, want), 0);
+        EXPECT_TRUE(SameImage(result, want));
         EXPECT_EQ(result.HasAlphaChannel(), false);
     }
 }
@@ -258,7 +258,7 @@ TEST_F(WatermarkRender, AnEmptyTextBecomesASpaceAndDrawsNothing) {
         WatermarkSettings s = TextOnly();
         s.text = "";
         s.single = single;
-        EXPECT_EQ(MaxDifference(Render(s, source, m_qt), source), 0);
+        EXPECT_TRUE(SameImage(Render(s, source, m_qt), source));
         EXPECT_EQ(s.text, " ");
         const std::optional<TLayer> mark = BuildMark(s, 50, 30, m_qt);
         ASSERT_TRUE(mark);
@@ -358,11 +358,11 @@ TEST_F(WatermarkRender, WithoutTextOrPictureTheSourceComesBackUnchanged) {
     TImageBuffer source = Noise(17, 9, 9);
     source.GetAlphaChannel().Fill(3);
     const TImageBuffer result = Render(s, source, m_block);
-    EXPECT_EQ(MaxDifference(result, source), 0);
+    EXPECT_TRUE(SameImage(result, source));
     EXPECT_TRUE(result.HasAlphaChannel());
     TImageBuffer same = source;
     RenderWatermark(s, same, same, m_block);
-    EXPECT_EQ(MaxDifference(same, source), 0);
+    EXPECT_TRUE(SameImage(same, source));
 }
 
 TEST_F(WatermarkRender, NumbersThatDoNotConvertFailAndKeepTheDestination) {
@@ -410,7 +410,7 @@ TEST_F(WatermarkRender, TheResultIsColourWithoutAlphaWhateverTheSource) {
         s.single = single;
         const TImageBuffer result = Render(s, clear, m_block);
         EXPECT_FALSE(result.HasAlphaChannel());
-        EXPECT_EQ(MaxDifference(result, Render(s, opaque, m_block)), 0) << single;
+        EXPECT_TRUE(SameImage(result, Render(s, opaque, m_block))) << single;
     }
     s.single = true;
     TImageBuffer bilevel(16, 8, imageops::TPixelFormat::pf1g);
@@ -433,7 +433,7 @@ TEST_F(WatermarkRender, ExtremeSettingsFailCleanlyOrDrawNothing) {
     // A font taller than the picture draws no line.
     WatermarkSettings big = TextOnly();
     big.fontSize = "100000";
-    EXPECT_EQ(MaxDifference(Render(big, source, m_qt), source), 0);
+    EXPECT_TRUE(SameImage(Render(big, source, m_qt), source));
     WatermarkSettings frame = TextOnly();
     frame.frameEnabled = true;
     frame.borderSize = "2147483647";

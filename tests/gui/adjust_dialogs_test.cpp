@@ -43,7 +43,7 @@ class AdjustDialogsTest : public QObject {
 private slots:
     void init() {
         base::SetPrompter(&m_prompter);
-        m_picture = NoiseImage(600, 400);
+        m_picture = testing_support::Noise(600, 400, 7);
     }
     void cleanup() {
         base::SetPrompter(nullptr);
@@ -116,18 +116,18 @@ private slots:
     void openingAtZeroRunsNoPreview() {
         filters::TBrightnessForm brightness(nullptr);
         brightness.Open(m_picture, 0);
-        QVERIFY(SameImage(brightness.AfterView().Image(), m_picture));
+        QVERIFY_SAME_IMAGE(brightness.AfterView().Image(), m_picture);
         QCOMPARE(brightness.BeforeView().Image().Width(), filters::kPaneWidth);
 
         filters::TBlurForm blur(nullptr);
         blur.Open(m_picture, 0);
         QCOMPARE(blur.Position(0), 0);
         QCOMPARE(blur.Edit(0)->text(), QString("0"));
-        QVERIFY(SameImage(blur.AfterView().Image(), m_picture));
+        QVERIFY_SAME_IMAGE(blur.AfterView().Image(), m_picture);
 
         filters::TBrightnessForm opened(nullptr);
         opened.Open(m_picture, -30);
-        QVERIFY(SameImage(opened.AfterView().Image(), Brightened(Reduced(m_picture), -30)));
+        QVERIFY_SAME_IMAGE(opened.AfterView().Image(), Brightened(Reduced(m_picture), -30));
         QCOMPARE(opened.Brightness(), -30);
     }
 
@@ -141,7 +141,8 @@ private slots:
             TypeInto(dialog.Edit(0), typed);
             QCOMPARE(dialog.Brightness(), 100);
             QCOMPARE(dialog.Edit(0)->text(), QString("100"));
-            QVERIFY2(SameImage(dialog.AfterView().Image(), plus100), typed);
+            const std::string difference = testing_support::ImageDifference(dialog.AfterView().Image(), plus100);
+            QVERIFY2(difference.empty(), (typed + (": " + difference)).c_str());
         }
         QVERIFY(m_prompter.messages.isEmpty());
     }
@@ -156,12 +157,12 @@ private slots:
         QCOMPARE(dialog.Edit(0)->toolTip(), QString("'-' is not a valid integer value"));
         QVERIFY(!dialog.Edit(0)->styleSheet().isEmpty());
         QCOMPARE(dialog.Brightness(), 20);
-        QVERIFY(SameImage(dialog.AfterView().Image(), shown));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), shown);
         QTest::keyClicks(dialog.Edit(0), "5");
         QCOMPARE(dialog.Brightness(), -5);
         QVERIFY(dialog.Edit(0)->toolTip().isEmpty());
         QVERIFY(dialog.Edit(0)->styleSheet().isEmpty());
-        QVERIFY(SameImage(dialog.AfterView().Image(), Brightened(Reduced(m_picture), -5)));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), Brightened(Reduced(m_picture), -5));
 
         filters::TBlurForm blur(nullptr);
         blur.Open(m_picture, 0);
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(dialog.Edit(0)->text(), QString("1.5"));
         TImageBuffer expected = Reduced(m_picture);
         imageops::Blur(expected, 1.5);
-        QVERIFY(SameImage(dialog.AfterView().Image(), expected));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), expected);
         // 2.3 × 10 is 22.999… in binary: still 23.
         TypeInto(dialog.Edit(0), "2.3");
         QCOMPARE(dialog.Blur(), 23);
@@ -194,7 +195,7 @@ private slots:
         filters::TGammaForm dialog(nullptr);
         dialog.Open(m_picture, 10, true, true, true);
         QCOMPARE(dialog.Edit(0)->text(), QString("1"));
-        QVERIFY(SameImage(dialog.AfterView().Image(), m_picture));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), m_picture);
         dialog.Edit(0)->setFocus();
         dialog.Edit(0)->end(false);
         QTest::keyClicks(dialog.Edit(0), ".5");
@@ -202,7 +203,7 @@ private slots:
         QCOMPARE(dialog.Edit(0)->text(), QString("1.5"));
         TImageBuffer expected = m_picture;
         imageops::GammaCorrect(expected, 1.5, imageops::kAllChannels);
-        QVERIFY(SameImage(dialog.AfterView().Image(), expected));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), expected);
     }
 
     void gammaChannelsAndReset() {
@@ -210,10 +211,10 @@ private slots:
         dialog.Open(m_picture, 25, true, false, true);
         TImageBuffer expected = m_picture;
         imageops::GammaCorrect(expected, 2.5, imageops::chRed | imageops::chBlue);
-        QVERIFY(SameImage(dialog.AfterView().Image(), expected));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), expected);
         for (const char* name : {"CheckBox1", "CheckBox3"}) dialog.findChild<QCheckBox*>(name)->setChecked(false);
         QVERIFY(!dialog.Red() && !dialog.Green() && !dialog.Blue());
-        QVERIFY(SameImage(dialog.AfterView().Image(), m_picture));  // no channel: nothing changes
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), m_picture);  // no channel: nothing changes
 
         dialog.findChild<QPushButton*>("Button3")->click();
         QCOMPARE(dialog.Gamma(), 10);
@@ -238,10 +239,10 @@ private slots:
     // A typed angle moves the slider, so OK stores it; the preview is the rotated, enlarged
     // picture with the corners in the pane's background colour.
     void rotateTypedAngle() {
-        const TImageBuffer small = NoiseImage(40, 30);
+        const TImageBuffer small = testing_support::Noise(40, 30, 7);
         filters::TRotateForm dialog(nullptr);
         dialog.Open(small, 0);
-        QVERIFY(SameImage(dialog.AfterView().Image(), small));
+        QVERIFY_SAME_IMAGE(dialog.AfterView().Image(), small);
         TypeInto(dialog.Edit(0), "30");
         QCOMPARE(dialog.Rotate(), 30);
         const TImageBuffer& rotated = dialog.AfterView().Image();
@@ -258,7 +259,7 @@ private slots:
         TypeInto(colour.Edit(1), "-20");
         TImageBuffer expected = m_picture;
         imageops::AdjustRGB(expected, 10, -20, 0);
-        QVERIFY(SameImage(colour.AfterView().Image(), expected));
+        QVERIFY_SAME_IMAGE(colour.AfterView().Image(), expected);
         QCOMPARE(colour.Position(1), -20);
 
         filters::THueForm hue(nullptr);
@@ -266,19 +267,19 @@ private slots:
         TypeInto(hue.Edit(2), "15");
         expected = m_picture;
         imageops::AdjustHSL(expected, 0, 30, 15);
-        QVERIFY(SameImage(hue.AfterView().Image(), expected));
+        QVERIFY_SAME_IMAGE(hue.AfterView().Image(), expected);
     }
 
     // Beyond kFullPreviewSide the full-size members work on a copy reduced to it once.
     void largePicturesPreviewOnAReducedCopy() {
         filters::THueForm dialog(nullptr);
-        const TImageBuffer wide = NoiseImage(1500, 500);
+        const TImageBuffer wide = testing_support::Noise(1500, 500, 7);
         dialog.Open(wide, 10, 0, 0);
         QCOMPARE(dialog.BeforeView().Image().Width(), filters::kFullPreviewSide);
         QCOMPARE(dialog.BeforeView().Image().Height(), 400);
         QCOMPARE(dialog.AfterView().Image().Width(), filters::kFullPreviewSide);
         filters::TSharpenForm tall(nullptr);
-        tall.Open(NoiseImage(300, 1800), 1, 1);
+        tall.Open(testing_support::Noise(300, 1800, 7), 1, 1);
         QCOMPARE(tall.BeforeView().Image().Height(), filters::kFullPreviewSide);
         QCOMPARE(tall.BeforeView().Image().Width(), 200);
     }

@@ -5,31 +5,17 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
-#include <cstring>
 #include <functional>
-#include <random>
+#include <string>
 
-#include "imageops/image_buffer.h"
+#include "test_support.h"
 
-// A 24-bit picture of random pixels, the same for the same seed.
-inline imageops::TImageBuffer NoiseImage(int width, int height, unsigned seed = 7) {
-    imageops::TImageBuffer image(width, height, imageops::TPixelFormat::pf24RGB);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = image.ScanLine(y);
-        for (int x = 0; x < 3 * width; ++x) row[x] = static_cast<std::uint8_t>(random());
-    }
-    return image;
-}
-
-// Same size, format and bytes.
-inline bool SameImage(const imageops::TImageBuffer& a, const imageops::TImageBuffer& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
-    const std::size_t bytes = static_cast<std::size_t>(a.Width()) * static_cast<std::size_t>(a.BitCount()) / 8;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), bytes) != 0) return false;
-    return true;
-}
+// QVERIFY for two pictures: on failure, where they differ.
+#define QVERIFY_SAME_IMAGE(actual, expected)                                                    \
+    do {                                                                                        \
+        const std::string difference_ = testing_support::ImageDifference((actual), (expected)); \
+        QVERIFY2(difference_.empty(), difference_.c_str());                                     \
+    } while (false)
 
 // Runs act on the next modal dialog once it is shown (its exec() is running), so a test can
 // drive a dialog that code under test opens and closes itself. act closes the dialog; one

@@ -72,7 +72,7 @@ private slots:
         // The small picture is previewed at its own size: the result is the operation's.
         imageops::TImageBuffer expected = m_picture;
         imageops::BumpMapping(expected, 7, 0, 150, 150, 40, {255, 255, 255});
-        QVERIFY(SameImage(manual.Result(), expected));
+        QVERIFY_SAME_IMAGE(manual.Result(), expected);
     }
 
     void lensRefractionField() {
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(params.userFilter == imageops::kPresetKernels[3].kernel);
         imageops::TImageBuffer expected = m_picture;
         imageops::ApplyFilter(expected, imageops::kPresetKernels[3].kernel);
-        QVERIFY(SameImage(dialog.Result(), expected));
+        QVERIFY_SAME_IMAGE(dialog.Result(), expected);
         QVERIFY(m_prompter.messages.isEmpty());
     }
 
@@ -132,7 +132,7 @@ private slots:
             EffectPreviewDialog dialog(m_picture, params, EffectPage::Morph, nullptr);
             dialog.findChild<QComboBox*>("MorphFilter")->setCurrentIndex(3);
             dialog.findChild<QSpinBox*>("WindowSize")->setValue(9);
-            QVERIFY(SameImage(dialog.Result(), m_picture));
+            QVERIFY_SAME_IMAGE(dialog.Result(), m_picture);
             dialog.WriteBack(params);
             QCOMPARE(params.morphFilter, 3);
             QCOMPARE(params.morphWinSize, 9);
@@ -156,7 +156,7 @@ private slots:
 
     // A large picture is previewed on a reduced copy with distances scaled to match.
     void largePicturesPreviewReduced() {
-        const imageops::TImageBuffer large = NoiseImage(1200, 600);
+        const imageops::TImageBuffer large = testing_support::Noise(1200, 600, 7);
         imageops::TEffectParams params;
         EffectPreviewDialog dialog(large, params, EffectPage::Wave, nullptr);
         QCOMPARE(dialog.Result().Width(), 480);
@@ -168,7 +168,7 @@ private slots:
 
 private:
     ScriptedPrompter m_prompter;
-    imageops::TImageBuffer m_picture = NoiseImage(100, 60);
+    imageops::TImageBuffer m_picture = testing_support::Noise(100, 60, 7);
 };
 
 QTEST_MAIN(EffectPreviewDialogTest)

@@ -31,7 +31,7 @@ private slots:
         m_form->Params() = filters::FilterParams{};
         m_panel = m_form->findChild<filters::FilterListPanel*>("FilterListPanel");
         m_list = m_panel->List();
-        m_form->findChild<preview::ImageViewWidget*>("ImageView1")->SetImage(NoiseImage(64, 48));
+        m_form->findChild<preview::ImageViewWidget*>("ImageView1")->SetImage(testing_support::Noise(64, 48, 7));
         filters::FilterList entries;
         for (const char* caption : {"Rotate*", "Gray", "gray", "Crop*", "Resize*", "Lens*", "Blur*", "Gamma*",
                                     "Unknown*", "Watermark*", "Morph*"})

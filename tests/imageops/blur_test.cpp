@@ -12,8 +12,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -104,7 +104,7 @@ TEST(Blur, SmallOrInvalidRadiusChangesNothing) {
         TImageBuffer image = Noise(17, 5, 3);
         const TImageBuffer before = image;
         Blur(image, r);
-        EXPECT_EQ(MaxDifference(image, before), 0) << r;
+        EXPECT_TRUE(SameImage(image, before)) << r;
     }
 }
 
@@ -120,7 +120,7 @@ TEST(Blur, MatchesReferenceOnRandomImages) {
                 ++seed;
                 TImageBuffer image = source;
                 Blur(image, r);
-                ASSERT_EQ(MaxDifference(image, ReferenceBlur(source, r)), 0)
+                ASSERT_TRUE(SameImage(image, ReferenceBlur(source, r)))
                     << s.w << 'x' << s.h << " r=" << r << (grey ? " grey" : " rgb");
             }
         }
@@ -129,7 +129,7 @@ TEST(Blur, MatchesReferenceOnRandomImages) {
         const TImageBuffer source = Noise(s.w, s.h, seed++);
         TImageBuffer image = source;
         Blur(image, 40.0);
-        ASSERT_EQ(MaxDifference(image, ReferenceBlur(source, 40.0)), 0) << s.w << 'x' << s.h;
+        ASSERT_TRUE(SameImage(image, ReferenceBlur(source, 40.0))) << s.w << 'x' << s.h;
     }
 }
 

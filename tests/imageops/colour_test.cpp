@@ -10,8 +10,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -102,12 +102,12 @@ TEST(Contrast, MinusHundredGivesTheMeanOfTruncatedRowMeans) {
     image.RgbLine(1)[0] = Rgb(3, 10, 200);
     image.RgbLine(1)[1] = Rgb(4, 10, 200);
     Contrast(image, -100);
-    EXPECT_EQ(MaxDifference(image, Solid(2, 2, Rgb(2, 10, 200))), 0);
+    EXPECT_TRUE(SameImage(image, Solid(2, 2, Rgb(2, 10, 200))));
 
     TImageBuffer noise = Noise(31, 17, 4);
     const TImageBuffer before = noise;
     Contrast(noise, 0);
-    EXPECT_EQ(MaxDifference(noise, before), 0);
+    EXPECT_TRUE(SameImage(noise, before));
 }
 
 TEST(ColourTables, AgreeWithPlainLoopsAtEveryRowWidth) {
@@ -148,7 +148,7 @@ TEST(AdjustHSL, ZeroChangeRoundTripsEverySampledColour) {
     TImageBuffer image = ColourSample();
     const TImageBuffer before = image;
     AdjustHSL(image, 0, 0, 0);
-    EXPECT_EQ(MaxDifference(image, before), 0);
+    EXPECT_TRUE(SameImage(image, before));
 }
 
 TEST(AdjustHSL, WorkedValues) {
@@ -229,7 +229,7 @@ TEST(Negative, InvertsEachFormatAndTwiceRestores) {
     ExpectChannels(
         image, [](int v) { return 255 - v; }, [](int v) { return 255 - v; }, [](int v) { return 255 - v; });
     Negative(image);
-    EXPECT_EQ(MaxDifference(image, AllValues()), 0);
+    EXPECT_TRUE(SameImage(image, AllValues()));
 
     // Bilevel: the 13 pixel bits invert, the row padding does not.
     TImageBuffer bilevel(13, 1, TPixelFormat::pf1g);
@@ -270,7 +270,7 @@ TEST(ColourOperations, KeepSizeAndAlphaOnEveryShape) {
             EXPECT_EQ(image.Width(), w);
             EXPECT_EQ(image.Height(), h);
             ASSERT_TRUE(image.HasAlphaChannel());
-            EXPECT_EQ(MaxDifference(*image.AlphaChannel(), plane), 0) << "operation " << op;
+            EXPECT_TRUE(SameImage(*image.AlphaChannel(), plane)) << "operation " << op;
         }
     }
 }

@@ -12,8 +12,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -53,7 +53,7 @@ TEST(ApplyFilter, PresetWorkedValues) {
                           Case{1, 99, 99}, Case{4, 77, 77}, Case{5, 77, 77}, Case{6, 77, 77}}) {
         TImageBuffer image = Solid(5, 4, Grey(c.flat));
         ApplyFilterPreset(image, c.preset);
-        EXPECT_EQ(MaxDifference(image, Solid(5, 4, Grey(c.want))), 0) << kPresetKernels[c.preset].name;
+        EXPECT_TRUE(SameImage(image, Solid(5, 4, Grey(c.want)))) << kPresetKernels[c.preset].name;
     }
 }
 
@@ -88,8 +88,7 @@ TEST(ApplyFilter, MatchesReferenceForAnyKernel) {
             const TImageBuffer source = Noise(s.w, s.h, static_cast<unsigned>(trial));
             TImageBuffer image = source;
             ApplyFilter(image, kernel);
-            ASSERT_EQ(MaxDifference(image, ReferenceFilter(source, kernel)), 0)
-                << s.w << 'x' << s.h << " trial " << trial;
+            ASSERT_TRUE(SameImage(image, ReferenceFilter(source, kernel))) << s.w << 'x' << s.h << " trial " << trial;
         }
 }
 
@@ -99,9 +98,9 @@ TEST(ApplyFilter, OutOfRangePresetAndAlphaAreLeftAlone) {
     const TImageBuffer before = image;
     ApplyFilterPreset(image, 9);
     ApplyFilterPreset(image, -1);
-    EXPECT_EQ(MaxDifference(image, before), 0);
+    EXPECT_TRUE(SameImage(image, before));
     ApplyFilterPreset(image, 2);
-    EXPECT_EQ(MaxDifference(*image.AlphaChannel(), *before.AlphaChannel()), 0);
+    EXPECT_TRUE(SameImage(*image.AlphaChannel(), *before.AlphaChannel()));
 }
 
 TEST(ApplyFilter, ProcessorConvertsBilevelToColour) {

@@ -5,12 +5,12 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 TEST(Crop, WholeImageIsUntouchedAndARectangleNamesItsSource) {
     TImageBuffer image = Coordinates(200, 120, true);
     Crop(image, 0, 0, 199, 119);
-    EXPECT_EQ(MaxDifference(image, Coordinates(200, 120, true)), 0);
+    EXPECT_TRUE(SameImage(image, Coordinates(200, 120, true)));
 
     Crop(image, 10, 20, 109, 69);
     ASSERT_EQ(image.Width(), 100);
@@ -53,7 +53,7 @@ TEST(Crop, EmptyOrHugeRectangleIsRefusedAndLeavesTheImage) {
           std::tuple{0, 0, 99999, 99999}}) {
         TImageBuffer image = Coordinates(10, 10);
         EXPECT_THROW(Crop(image, x1, y1, x2, y2), ImageError) << x1 << ',' << y1 << ',' << x2 << ',' << y2;
-        EXPECT_EQ(MaxDifference(image, Coordinates(10, 10)), 0);
+        EXPECT_TRUE(SameImage(image, Coordinates(10, 10)));
     }
 }
 
@@ -82,8 +82,8 @@ TEST(Flip, EachDirectionMovesTheRightAxis) {
             }
         Flip(horizontal, TFlipDir::fdHorizontal);
         Flip(vertical, TFlipDir::fdVertical);
-        EXPECT_EQ(MaxDifference(horizontal, Coordinates(w, h)), 0);
-        EXPECT_EQ(MaxDifference(vertical, Coordinates(w, h)), 0);
+        EXPECT_TRUE(SameImage(horizontal, Coordinates(w, h)));
+        EXPECT_TRUE(SameImage(vertical, Coordinates(w, h)));
     }
 }
 

@@ -13,8 +13,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -199,7 +199,7 @@ TEST(EdgeDetectShenCastan, MatchesReferenceOnRandomImages) {
         TImageBuffer image = source;
         EdgeDetectShenCastan(image, c.ratio, c.smooth, c.window, c.thin, c.hysteresis);
         const TImageBuffer want = ReferenceShenCastan(c.ratio, c.smooth, c.window, c.thin, c.hysteresis).Run(source);
-        ASSERT_EQ(MaxDifference(image, want), 0) << c.w << 'x' << c.h << " window " << c.window;
+        ASSERT_TRUE(SameImage(image, want)) << c.w << 'x' << c.h << " window " << c.window;
     }
 }
 

@@ -11,8 +11,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -95,7 +95,7 @@ TEST(BumpMapping, FullSourceIntensityOrZeroReachChangesNothing) {
         TImageBuffer image = Noise(23, 17, 1);
         const TImageBuffer before = image;
         BumpMapping(image, 5, 5, c.w, c.h, c.intensity, TRGB{255, 255, 255});
-        EXPECT_EQ(MaxDifference(image, before), 0) << c.w << ' ' << c.h << ' ' << c.intensity;
+        EXPECT_TRUE(SameImage(image, before)) << c.w << ' ' << c.h << ' ' << c.intensity;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(Lens, RefractionOneOrBelowChangesNothing) {
         TImageBuffer image = Noise(40, 30, 2);
         const TImageBuffer before = image;
         Lens(image, 20, 15, 30, 24, n);
-        EXPECT_EQ(MaxDifference(image, before), 0) << n;
+        EXPECT_TRUE(SameImage(image, before)) << n;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(Wave, ZeroAmplitudeOrWavelengthChangesNothing) {
         TImageBuffer image = Noise(21, 13, 4);
         const TImageBuffer before = image;
         Wave(image, amplitude, wavelength, 30, false);
-        EXPECT_EQ(MaxDifference(image, before), 0);
+        EXPECT_TRUE(SameImage(image, before));
     }
 }
 
@@ -147,7 +147,7 @@ TEST(Wave, MatchesReferenceOnRandomImages) {
         const TImageBuffer source = Noise(c.w, c.h, seed++);
         TImageBuffer image = source;
         Wave(image, c.amplitude, c.wavelength, c.phase, c.reflective);
-        ASSERT_EQ(MaxDifference(image, ReferenceWave(source, c.amplitude, c.wavelength, c.phase, c.reflective)), 0)
+        ASSERT_TRUE(SameImage(image, ReferenceWave(source, c.amplitude, c.wavelength, c.phase, c.reflective)))
             << c.w << 'x' << c.h << ' ' << c.amplitude << ' ' << c.wavelength << ' ' << c.reflective;
     }
 }

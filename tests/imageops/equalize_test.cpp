@@ -7,8 +7,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -82,7 +82,7 @@ TEST(AutoEqualize, FlatImageIsUnchanged) {
     for (const TRGB colour : {TRGB{0, 0, 0}, TRGB{30, 140, 220}, TRGB{255, 255, 255}}) {
         TImageBuffer image = Solid(9, 5, colour);
         AutoEqualize(image);
-        EXPECT_EQ(MaxDifference(image, Solid(9, 5, colour)), 0);
+        EXPECT_TRUE(SameImage(image, Solid(9, 5, colour)));
     }
 }
 
@@ -101,6 +101,6 @@ TEST(AutoEqualize, MatchesPlainReference) {
     for (const Case& c : cases) {
         TImageBuffer image = c.image;
         AutoEqualize(image);
-        EXPECT_EQ(MaxDifference(image, ReferenceEqualize(c.image)), 0) << c.w << 'x' << c.h;
+        EXPECT_TRUE(SameImage(image, ReferenceEqualize(c.image))) << c.w << 'x' << c.h;
     }
 }

@@ -19,8 +19,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(FiltersAndEffects, SameResultOnOneAndTwoThreads) {
         op.run(one);
         SetWorkerThreads(2);
         op.run(two);
-        EXPECT_EQ(MaxDifference(one, two), 0) << op.name;
+        EXPECT_TRUE(SameImage(one, two)) << op.name;
     }
 }
 

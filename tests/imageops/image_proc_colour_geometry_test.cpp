@@ -9,8 +9,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -111,8 +111,7 @@ TEST(TImageProcColourGeometry, OneAndTwoThreadsGiveIdenticalResults) {
         operations[op](one);
         SetWorkerThreads(2);
         operations[op](two);
-        EXPECT_EQ(MaxDifference(one, two), 0) << "operation " << op;
-        EXPECT_EQ(MaxDifference(*one.AlphaChannel(), *two.AlphaChannel()), 0) << "operation " << op;
+        EXPECT_TRUE(SameImage(one, two)) << "operation " << op;
     }
     SetWorkerThreads(threads);
 }

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 using namespace imageops;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -78,7 +79,7 @@ TEST(MergeWithAlpha, ClipsAtTheEdges) {
     untouched.MergeWithAlpha(src, 10, 3);
     untouched.MergeWithAlpha(src, 2, 10);
     untouched.MergeWithAlpha(src, -8, 0);
-    EXPECT_EQ(testing_support::MaxDifference(untouched, Solid(10, 10, {4, 4, 4})), 0);
+    EXPECT_TRUE(SameImage(untouched, Solid(10, 10, {4, 4, 4})));
     EXPECT_FALSE(untouched.HasAlphaChannel()) << "nothing covered: no alpha plane added";
 }
 

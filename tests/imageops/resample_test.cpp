@@ -11,8 +11,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -209,7 +209,7 @@ TEST(Resample, SizeBeyondThePixelLimitOrUnknownFilterIsRefused) {
     EXPECT_THROW(Resample(image, -1, 2000000000, F::rfNone), ImageError);
     EXPECT_THROW(Resample(image, 4, 4, F::rfBicubic), ImageError);
     EXPECT_THROW(Resample(image, 4, 4, static_cast<F>(77)), ImageError);
-    EXPECT_EQ(MaxDifference(image, Coordinates(8, 6)), 0);
+    EXPECT_TRUE(SameImage(image, Coordinates(8, 6)));
 }
 
 TEST(Resample, SameSizeIsExactForKernelsZeroAtWholeSteps) {
@@ -217,12 +217,12 @@ TEST(Resample, SameSizeIsExactForKernelsZeroAtWholeSteps) {
     for (F filter : {F::rfTriangle, F::rfHermite, F::rfLanczos3, F::rfFastLinear, F::rfNone, F::rfNearest}) {
         TImageBuffer image = noise;
         Resample(image, 31, 17, filter);
-        EXPECT_EQ(MaxDifference(image, noise), 0) << static_cast<int>(filter);
+        EXPECT_TRUE(SameImage(image, noise)) << static_cast<int>(filter);
     }
     for (F filter : {F::rfBell, F::rfBSpline, F::rfMitchell}) {
         TImageBuffer image = noise;
         Resample(image, 31, 17, filter);
-        EXPECT_GT(MaxDifference(image, noise), 0) << static_cast<int>(filter);
+        EXPECT_FALSE(SameImage(image, noise)) << static_cast<int>(filter);
     }
 }
 
@@ -252,7 +252,7 @@ TEST(Resample, EveryFilterMatchesPlainReference) {
                 TImageBuffer image = source;
                 Resample(image, dw, dh, filter);
                 const TImageBuffer want = ToImage(ReferenceResample(FromImage(source), dw, dh, filter));
-                ASSERT_EQ(MaxDifference(image, want), 0)
+                ASSERT_TRUE(SameImage(image, want))
                     << "filter " << static_cast<int>(filter) << ": " << sw << 'x' << sh << " to " << dw << 'x' << dh;
             }
 }
@@ -269,10 +269,10 @@ TEST(Resample, AlphaPlaneIsResampledAsOneChannelAfterTransparentPixelsTurnGrey) 
                 if (alpha.ScanLine(y)[x] == 0) greyed.RgbLine(y)[x] = {128, 128, 128};
 
         Resample(image, 41, 11, filter);
-        EXPECT_EQ(MaxDifference(image, ToImage(ReferenceResample(FromImage(greyed), 41, 11, filter))), 0);
         ASSERT_TRUE(image.HasAlphaChannel());
-        EXPECT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(ReferenceResample(FromImage(alpha), 41, 11, filter))),
-                  0);
+        TImageBuffer want = ToImage(ReferenceResample(FromImage(greyed), 41, 11, filter));
+        want.SetAlphaChannel(ToImage(ReferenceResample(FromImage(alpha), 41, 11, filter)));
+        EXPECT_TRUE(SameImage(image, want)) << static_cast<int>(filter);
     }
     TImageBuffer same = Solid(3, 3, {1, 2, 3});
     same.GetAlphaChannel().ScanLine(1)[1] = 0;
@@ -301,13 +301,13 @@ TEST(Resample, FormatsOtherThanColourAndGrey) {
     EXPECT_EQ(kept.ScanLine(2)[1] & 0xC0, 0xC0);
     Resample(bilevel, 10, 3, F::rfTriangle);
     EXPECT_EQ(bilevel.PixelFormat(), TPixelFormat::pf24RGB);
-    EXPECT_EQ(MaxDifference(bilevel, Solid(10, 3, {255, 255, 255})), 0);
+    EXPECT_TRUE(SameImage(bilevel, Solid(10, 3, {255, 255, 255})));
 
     const TImageBuffer grey = GreyNoise(15, 8, 3);
     TImageBuffer image = grey;
     Resample(image, 7, 19, F::rfBSpline);
     EXPECT_EQ(image.PixelFormat(), TPixelFormat::pf8g);
-    EXPECT_EQ(MaxDifference(image, ToImage(ReferenceResample(FromImage(grey), 7, 19, F::rfBSpline))), 0);
+    EXPECT_TRUE(SameImage(image, ToImage(ReferenceResample(FromImage(grey), 7, 19, F::rfBSpline))));
 }
 
 // The resampler divides by multiplying with a precomputed inverse; an off-by-one in it would

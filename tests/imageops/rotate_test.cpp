@@ -11,8 +11,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 
 namespace {
 
@@ -153,13 +153,13 @@ TEST(Rotate, QuarterTurnsAreExactAndSwapTheSides) {
     TImageBuffer twice = Coordinates(7, 4);
     Rotate(twice, 90, true, TAntialiasMode::amFast, kBackground);
     Rotate(twice, 90, true, TAntialiasMode::amFast, kBackground);
-    EXPECT_EQ(MaxDifference(half, twice), 0);
+    EXPECT_TRUE(SameImage(half, twice));
     EXPECT_EQ(half.RgbLine(0)[0], CoordinatePixel(6, 3));
 
     for (double same : {270.0, -450.0}) {
         TImageBuffer image = Coordinates(7, 4);
         Rotate(image, same, true, TAntialiasMode::amFast, kBackground);
-        EXPECT_EQ(MaxDifference(image, right), 0) << same;
+        EXPECT_TRUE(SameImage(image, right)) << same;
     }
 }
 
@@ -186,8 +186,7 @@ TEST(Rotate, AnglesBelowAThousandthOfADegreeDoNothing) {
     for (double angle : {0.0, 0.0004, -0.0009, 360.0, -720.0004}) {
         TImageBuffer image = Coordinates(9, 5, true);
         Rotate(image, angle, true, TAntialiasMode::amFast, kBackground);
-        EXPECT_EQ(MaxDifference(image, Coordinates(9, 5, true)), 0) << angle;
-        EXPECT_EQ(MaxDifference(*image.AlphaChannel(), *Coordinates(9, 5, true).AlphaChannel()), 0);
+        EXPECT_TRUE(SameImage(image, Coordinates(9, 5, true))) << angle;
     }
 }
 
@@ -199,7 +198,7 @@ TEST(Rotate, ThirtyDegreesOfAHundredByFifty) {
     Rotate(image, 30, true, TAntialiasMode::amFast, kBackground);
     ASSERT_EQ(image.Width(), sizes.w3);
     ASSERT_EQ(image.Height(), sizes.h2);
-    EXPECT_EQ(MaxDifference(image, ToImage(want)), 0);
+    EXPECT_TRUE(SameImage(image, ToImage(want)));
     // Corners lie outside the turned picture.
     const TRGB background{30, 20, 10};
     EXPECT_EQ(image.RgbLine(0)[0], background);
@@ -226,13 +225,11 @@ TEST(Rotate, MatchesPlainReferenceWithAndWithoutAlpha) {
                     const Raster want = ReferenceRotate(FromImage(image, 3), angle, kBackgroundBgr, antialias);
                     const Raster wantAlpha = ReferenceRotate(FromImage(alpha, 1), angle, {0}, antialias);
                     Rotate(image, angle, antialias, TAntialiasMode::amFast, kBackground);
-                    ASSERT_EQ(MaxDifference(image, ToImage(want)), 0)
-                        << w << 'x' << h << " by " << angle << ' ' << antialias << ' ' << withAlpha;
+                    TImageBuffer wanted = ToImage(want);
+                    if (withAlpha) wanted.SetAlphaChannel(ToImage(wantAlpha));
                     ASSERT_EQ(image.HasAlphaChannel(), withAlpha);
-                    if (withAlpha) {
-                        ASSERT_EQ(MaxDifference(*image.AlphaChannel(), ToImage(wantAlpha)), 0)
-                            << w << 'x' << h << " by " << angle;
-                    }
+                    ASSERT_TRUE(SameImage(image, wanted))
+                        << w << 'x' << h << " by " << angle << ' ' << antialias << ' ' << withAlpha;
                 }
 }
 
@@ -245,7 +242,7 @@ TEST(Rotate, TinyImagesAtEveryHalfDegree) {
                 Rotate(image, angle, true, TAntialiasMode::amFast, kBackground);
                 ASSERT_GE(image.Width(), 1);
                 ASSERT_GE(image.Height(), 1);
-                ASSERT_EQ(MaxDifference(image, ToImage(want)), 0) << w << 'x' << h << " by " << angle;
+                ASSERT_TRUE(SameImage(image, ToImage(want))) << w << 'x' << h << " by " << angle;
             }
 }
 
@@ -266,7 +263,7 @@ TEST(Rotate, GreyImagesAndRefusedAngles) {
     TImageBuffer image = grey;
     Rotate(image, -20, true, TAntialiasMode::amBicubic, clWhite);
     EXPECT_EQ(image.PixelFormat(), TPixelFormat::pf8g);
-    EXPECT_EQ(MaxDifference(image, ToImage(ReferenceRotate(FromImage(grey, 1), -20, {255}, true))), 0);
+    EXPECT_TRUE(SameImage(image, ToImage(ReferenceRotate(FromImage(grey, 1), -20, {255}, true))));
 
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_THROW(Rotate(image, bad, true, TAntialiasMode::amFast, clWhite), ImageError);

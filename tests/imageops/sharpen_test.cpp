@@ -9,8 +9,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -53,7 +53,7 @@ TEST(Sharpen, WorkedValues) {
                           Case{90, 0, 4, 90}, Case{90, 5, 1, 135}, Case{90, -10, 1, 0}}) {
         TImageBuffer image = Solid(6, 5, Grey(c.flat));
         Sharpen(image, c.intensity, c.neighbourhood);
-        EXPECT_EQ(MaxDifference(image, Solid(6, 5, Grey(c.want))), 0)
+        EXPECT_TRUE(SameImage(image, Solid(6, 5, Grey(c.want))))
             << c.flat << ' ' << c.intensity << ' ' << c.neighbourhood;
     }
 }
@@ -69,7 +69,7 @@ TEST(Sharpen, MatchesReferenceOnRandomImages) {
                 const TImageBuffer source = Noise(s.w, s.h, seed++);
                 TImageBuffer image = source;
                 Sharpen(image, intensity, neighbourhood);
-                ASSERT_EQ(MaxDifference(image, ReferenceSharpen(source, intensity, neighbourhood)), 0)
+                ASSERT_TRUE(SameImage(image, ReferenceSharpen(source, intensity, neighbourhood)))
                     << s.w << 'x' << s.h << ' ' << intensity << ' ' << neighbourhood;
             }
 }

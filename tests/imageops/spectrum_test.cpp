@@ -9,8 +9,8 @@
 #include "test_support.h"
 
 using namespace imageops;
-using testing_support::MaxDifference;
 using testing_support::Noise;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 namespace {
@@ -60,7 +60,7 @@ TEST(MagnitudeSpectrum, MatchesThePlainTransform) {
                           Case{5, 9, 2, false}}) {
         const TImageBuffer image = Noise(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.side));
         // The transform and the plain sum round differently; a level may truncate one lower.
-        EXPECT_LE(MaxDifference(MagnitudeSpectrum(image, c.grey, c.side), ReferenceSpectrum(image, c.grey, c.side)), 1)
+        EXPECT_TRUE(SameImage(MagnitudeSpectrum(image, c.grey, c.side), ReferenceSpectrum(image, c.grey, c.side), 1))
             << c.width << 'x' << c.height << " on " << c.side << (c.grey ? " grey" : " colour");
     }
 }
@@ -70,13 +70,13 @@ TEST(MagnitudeSpectrum, FlatPictureIsACentredDot) {
     const TImageBuffer spectrum = MagnitudeSpectrum(Solid(10, 6, {40, 80, 120}), false, 8);
     TImageBuffer want = Solid(8, 8, {0, 0, 0});
     want.RgbLine(4)[4] = {255, 255, 255};
-    EXPECT_EQ(MaxDifference(spectrum, want), 0);
+    EXPECT_TRUE(SameImage(spectrum, want));
 }
 
 TEST(MagnitudeSpectrum, BlackWithoutAColourPicture) {
     const TImageBuffer black = Solid(8, 8, {0, 0, 0});
-    EXPECT_EQ(MaxDifference(MagnitudeSpectrum(TImageBuffer(), true, 8), black), 0);
-    EXPECT_EQ(MaxDifference(MagnitudeSpectrum(TImageBuffer(5, 5, TPixelFormat::pf8g), false, 8), black), 0);
+    EXPECT_TRUE(SameImage(MagnitudeSpectrum(TImageBuffer(), true, 8), black));
+    EXPECT_TRUE(SameImage(MagnitudeSpectrum(TImageBuffer(5, 5, TPixelFormat::pf8g), false, 8), black));
 }
 
 }  // namespace

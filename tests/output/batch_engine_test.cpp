@@ -14,9 +14,9 @@
 
 using namespace output;
 using imageops::TImageBuffer;
-using testing_support::MaxDifference;
 using testing_support::Noise;
 using testing_support::ReadFile;
+using testing_support::SameImage;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -121,7 +121,7 @@ TEST_F(BatchTest, RunningNumbersGoOnOverASkippedFile) {
         EXPECT_EQ(summary.written, 2);
         EXPECT_EQ(summary.skipped, 1);
         EXPECT_EQ(ReadFile(m_out / "Trip02.png"), "there before");
-        EXPECT_EQ(MaxDifference(ReadImage(m_out / "Trip03.png"), Negated(Noise(13, 7, 3))), 0);
+        EXPECT_TRUE(SameImage(ReadImage(m_out / "Trip03.png"), Negated(Noise(13, 7, 3))));
         if (workers == 1) {
             EXPECT_EQ(record.events, (Texts{"add 0", "status 0 Save", "add 1", "status 1 File Exists, Skip", "add 2",
                                             "status 2 Save"}));
@@ -152,7 +152,7 @@ TEST_F(BatchTest, SameOutputNameFromTwoFolders) {
             Recorded record;
             Run(record, c.answer);
             EXPECT_EQ(Statuses(record), (Texts{"p.png Save", "p.png " + c.secondStatus}));
-            EXPECT_EQ(MaxDifference(ReadImage(m_out / "p.png"), Negated(Noise(13, 7, c.kept))), 0);
+            EXPECT_TRUE(SameImage(ReadImage(m_out / "p.png"), Negated(Noise(13, 7, c.kept))));
             const Texts asked =
                 c.policy == app::ExistingFilePolicy::Prompt ? Texts{(m_out / "p.png").string()} : Texts{};
             EXPECT_EQ(record.questions, asked);
@@ -188,7 +188,7 @@ TEST_F(BatchTest, OverwritesItsOwnSources) {
         Recorded record;
         Run(record);
         EXPECT_EQ(Statuses(record), (Texts{"a.png Overwrite", "b.png Overwrite", "c.png Overwrite"}));
-        EXPECT_EQ(MaxDifference(ReadImage(m_dir / "in" / "b.png"), Negated(Noise(13, 7, 21))), 0);
+        EXPECT_TRUE(SameImage(ReadImage(m_dir / "in" / "b.png"), Negated(Noise(13, 7, 21))));
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(BatchTest, LaterEntryReadsWhatAnEarlierOneWrote) {
         Run(record);
         EXPECT_EQ(Statuses(record), (Texts{"s2.png Overwrite", "s3.png Save"})) << workers;
         // s2.png held x's negative when the second entry read it.
-        EXPECT_EQ(MaxDifference(ReadImage(m_dir / "in" / "s3.png"), Noise(13, 7, 30)), 0) << workers;
+        EXPECT_TRUE(SameImage(ReadImage(m_dir / "in" / "s3.png"), Noise(13, 7, 30))) << workers;
         std::filesystem::remove(m_dir / "in" / "s3.png");
     }
 }
@@ -299,7 +299,7 @@ TEST_F(BatchTest, ChainUsesTheJobsEffectRecordAndFormat) {
     expected.Proc().Wave(2, 5, 30, false);
     const TImageBuffer written = ReadImage(m_out / "g.bmp");
     EXPECT_EQ(ReadFile(m_out / "g.bmp").at(28), 8);  // bits per pixel: the job's settings, not the source's
-    EXPECT_EQ(MaxDifference(imageops::ToRgb24(written), imageops::ToRgb24(expected.Bitmap())), 0);
+    EXPECT_TRUE(SameImage(imageops::ToRgb24(written), imageops::ToRgb24(expected.Bitmap())));
 
     m_job.options.existingFilePolicy = app::ExistingFilePolicy::Prompt;
     BatchCallbacks refusing;

@@ -44,7 +44,7 @@ TEST(BmpCodec, EveryDepthRoundTripsExactly) {
             EXPECT_EQ(file[28], c.storedDepth) << c.bits << 'x' << c.samples;
             EXPECT_EQ(file[30], c.compression) << c.bits << 'x' << c.samples << " rle " << c.rle;
             const DecodedImage back = ReadBmp(View(file));
-            EXPECT_EQ(MaxDifference(back.image, source), 0)
+            EXPECT_TRUE(SameImage(back.image, source))
                 << c.bits << 'x' << c.samples << " rle " << c.rle << ' ' << w << 'x' << h;
         }
     }
@@ -66,8 +66,8 @@ TEST(BmpCodec, Alpha32BitRoundTripsAndRgbIgnoresIt) {
         for (int x = 0; x < 19; ++x) alpha.ScanLine(y)[x] = static_cast<std::uint8_t>(x * 13 + y);
     const DecodedImage back = ReadBmp(View(WriteBmp(source, Bmp(8, 4, false))));
     ASSERT_TRUE(back.image.HasAlphaChannel());
-    EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), alpha), 0);
-    EXPECT_EQ(MaxDifference(back.image, source), 0);
+    EXPECT_TRUE(SameImage(*back.image.AlphaChannel(), alpha));
+    EXPECT_TRUE(SameImage(back.image, source));
     EXPECT_FALSE(ReadBmp(View(WriteBmp(source, Bmp(8, 3, false)))).image.HasAlphaChannel());
 }
 
@@ -85,7 +85,7 @@ TEST(BmpCodec, ImageMagickReadsEveryDepth) {
         const TImageBuffer source = SourceFor(c, 37, 23);
         WriteBytes(dir / "x.bmp", WriteBmp(source, Bmp(c.bits, c.samples, c.rle)));
         const TImageBuffer theirs = ReadWithImageMagick(dir / "x.bmp");
-        EXPECT_EQ(MaxDifference(theirs, Rgb(source)), 0) << c.bits << 'x' << c.samples << " rle " << c.rle;
+        EXPECT_TRUE(SameImage(theirs, Rgb(source))) << c.bits << 'x' << c.samples << " rle " << c.rle;
     }
 }
 
@@ -170,7 +170,7 @@ TEST(BmpCodec, TopDownAndOs2HeadersRead) {
     PatchU32LE(topDown, 22, static_cast<std::uint32_t>(-3));
     const std::size_t row = 16;
     for (int i = 0; i < 16; ++i) std::swap(topDown[54 + i], topDown[54 + 2 * row + i]);
-    EXPECT_EQ(MaxDifference(ReadBmp(View(topDown)).image, source), 0);
+    EXPECT_TRUE(SameImage(ReadBmp(View(topDown)).image, source));
 
     // OS/2 v1: a 12-byte header with 16-bit sizes and 3-byte palette entries.
     const TImageBuffer bilevelish = FewColours(5, 3);
@@ -181,7 +181,7 @@ TEST(BmpCodec, TopDownAndOs2HeadersRead) {
         os2.insert(os2.end(), windows.begin() + 54 + 4 * i, windows.begin() + 57 + 4 * i);
     PatchU32LE(os2, 10, static_cast<std::uint32_t>(os2.size()));
     os2.insert(os2.end(), windows.begin() + 54 + 4 * colours, windows.end());
-    EXPECT_EQ(MaxDifference(ReadBmp(View(os2)).image, bilevelish), 0);
+    EXPECT_TRUE(SameImage(ReadBmp(View(os2)).image, bilevelish));
 }
 
 namespace {
@@ -218,9 +218,9 @@ TEST(BmpSuite, GoodFilesDecodeAsImageMagickDoes) {
         const TImageBuffer theirs = ReadWithImageMagick(path);
         ASSERT_FALSE(theirs.Empty()) << path;
         // 5- and 6-bit fields scale to 8 bits by rounding here, by bit replication in ImageMagick.
-        const int difference = MaxDifference(Rgb(ours.image), theirs);
-        EXPECT_LE(difference, 1) << path.filename();
-        tally.Decoded(path.filename().string(), difference == 0);
+        const TImageBuffer rgb = Rgb(ours.image);
+        EXPECT_TRUE(SameImage(rgb, theirs, 1)) << path.filename();
+        tally.Decoded(path.filename().string(), SameImage(rgb, theirs));
     }
     tally.Report();
 }

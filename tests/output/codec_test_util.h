@@ -25,7 +25,7 @@ using output::codecs::Bytes;
 using output::codecs::ByteView;
 using output::codecs::DecodedImage;
 using output::codecs::DecodeError;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 using testing_support::Solid;
 
 inline ByteView View(const Bytes& bytes) { return ByteView(bytes.data(), bytes.size()); }

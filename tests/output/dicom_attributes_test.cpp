@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TRGB;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 constexpr int kWidth = 256, kHeight = 3;
 constexpr char kRtDoseStorage[] = "1.2.840.10008.5.1.4.1.1.481.2";
@@ -108,7 +108,7 @@ TEST(DicomAttributes, RtDoseFilesAreRead) {
         for (const auto format : {gdcm::PixelFormat::UINT32, gdcm::PixelFormat::UINT16}) {
             const Bytes file = WriteWithGdcm(dir, format, frames, MakeRtDose);
             const DecodedImage back = ReadDicom(file);
-            EXPECT_EQ(MaxDifference(back.image, GreyRamp()), 0) << frames << ' ' << format;
+            EXPECT_TRUE(SameImage(back.image, GreyRamp())) << frames << ' ' << format;
             EXPECT_EQ(back.info.samplesPerPixel, 1);
         }
 }
@@ -116,7 +116,7 @@ TEST(DicomAttributes, RtDoseFilesAreRead) {
 TEST(DicomAttributes, PixelAttributesOfAnotherRepresentationAreRefused) {
     testing_support::TempDir dir;
     const Bytes plain = WriteWithGdcm(dir, gdcm::PixelFormat::UINT16, 1, [](gdcm::DataSet&) {});
-    ASSERT_EQ(MaxDifference(ReadDicom(plain).image, GreyRamp()), 0);
+    ASSERT_TRUE(SameImage(ReadDicom(plain).image, GreyRamp()));
     struct Case {
         const char* what;
         gdcm::Tag tag;

@@ -15,7 +15,7 @@ namespace {
 using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TRGB;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 struct Lzw {
     Bytes data;   // the codes, without the sub-block lengths
@@ -123,7 +123,7 @@ TEST(GifLzw, AFullTableWithoutClearCodesAndWideCodesDecode) {
         const Lzw lzw = EncodeWithoutClear(picture.indices, c.minCodeSize);
         ASSERT_TRUE(lzw.filled) << c.minCodeSize;
         const DecodedImage back = ReadGif(GifFile(200, 150, c.colourBits, c.minCodeSize, lzw.data));
-        EXPECT_EQ(MaxDifference(back.image, picture.image), 0) << c.minCodeSize;
+        EXPECT_TRUE(SameImage(back.image, picture.image)) << c.minCodeSize;
     }
 }
 

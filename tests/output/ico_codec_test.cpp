@@ -55,7 +55,7 @@ TEST(IcoCodec, RoundTripsWithAlphaAndAndMask) {
     const Bytes file24 = WriteIco(opaque, {});
     EXPECT_EQ(file24[12], 24);
     DecodedImage back = ReadIco(View(file24));
-    EXPECT_EQ(MaxDifference(back.image, opaque), 0);
+    EXPECT_TRUE(SameImage(back.image, opaque));
     EXPECT_FALSE(back.image.HasAlphaChannel());
 
     // 32 bits: alpha in the pixels, the mask set where alpha < 128.
@@ -63,9 +63,8 @@ TEST(IcoCodec, RoundTripsWithAlphaAndAndMask) {
     const Bytes file32 = WriteIco(source, {});
     EXPECT_EQ(file32[12], 32);
     back = ReadIco(View(file32));
-    EXPECT_EQ(MaxDifference(back.image, source), 0);
+    EXPECT_TRUE(SameImage(back.image, source));
     ASSERT_TRUE(back.image.HasAlphaChannel());
-    EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), *source.AlphaChannel()), 0);
 
     // 256 x 256 is stored as 0 x 0 in the directory.
     const Bytes big = WriteIco(FewColours(256, 256), {});
@@ -103,10 +102,10 @@ TEST(IcoCodec, ChoosesTheLargestImageAndReadsPngEntriesAndCursors) {
 
     const Bytes file = IconFile(1, {{16, 16, 24, EntryData(WriteIco(small, {}))}, {48, 48, 32, pngBytes}});
     const DecodedImage back = ReadIco(View(file));
-    EXPECT_EQ(MaxDifference(back.image, large), 0);
+    EXPECT_TRUE(SameImage(back.image, large));
 
     const Bytes cursor = IconFile(2, {{16, 16, 0, EntryData(WriteIco(small, {}))}});
-    EXPECT_EQ(MaxDifference(ReadCur(View(cursor)).image, small), 0);
+    EXPECT_TRUE(SameImage(ReadCur(View(cursor)).image, small));
     ExpectRefused([&] { ReadIco(View(cursor)); }, "Not an icon");
     ExpectRefused([&] { ReadCur(View(file)); }, "Not a cursor");
 
@@ -120,7 +119,7 @@ TEST(IcoCodec, ImageMagickReadsIt) {
     testing_support::TempDir dir;
     const TImageBuffer source = FewColours(33, 17);
     WriteBytes(dir / "x.ico", WriteIco(source, {}));
-    EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.ico"), source), 0);
+    EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.ico"), source));
     EXPECT_EQ(RunCommand("identify -format '%w %h' " + (dir / "x.ico").string()), "33 17");
 }
 

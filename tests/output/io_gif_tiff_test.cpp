@@ -14,7 +14,7 @@ using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 std::set<std::uint32_t> DistinctColours(const TImageBuffer& image) {
     std::set<std::uint32_t> colours;
@@ -40,7 +40,7 @@ TEST(GifCodec, ImagesThatFitThePaletteComeBackExactly) {
                 ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
                 EXPECT_EQ(file[10] & 7, bits - 1) << "global table size";
                 const DecodedImage back = ReadGif(file);
-                EXPECT_EQ(MaxDifference(back.image, image), 0) << bits << ' ' << interlaced;
+                EXPECT_TRUE(SameImage(back.image, image)) << bits << ' ' << interlaced;
                 EXPECT_FALSE(back.image.HasAlphaChannel());
                 EXPECT_EQ(back.info.bitsPerSample, bits);
                 if (w > 1 && io_test::HaveTool("giftext")) {
@@ -75,7 +75,7 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             EXPECT_EQ(back.image.AlphaChannel()->ScanLine(y)[x], image.RgbLine(y)[x] == key ? 0 : 255);
-    EXPECT_EQ(MaxDifference(back.image, image), 0);
+    EXPECT_TRUE(SameImage(back.image, image));
 
     // Without the flag, alpha below 128 is transparent, at or above it opaque; 1-bit files
     // grow a table entry for it.
@@ -193,8 +193,7 @@ TEST(TiffCodec, RoundTripForEveryCompressionAndDepth) {
         const DecodedImage back = ReadTiff(file);
         const bool oneBit = c.image.PixelFormat() == TPixelFormat::pf1g;
         EXPECT_EQ(back.image.PixelFormat(), oneBit ? TPixelFormat::pf1g : TPixelFormat::pf24RGB);
-        EXPECT_LE(MaxDifference(back.image, c.image), c.tolerance);
-        EXPECT_EQ(io_test::AlphaDifference(back.image, c.image), 0);
+        EXPECT_TRUE(SameImage(back.image, c.image, c.tolerance));
         if (io_test::HaveTool("tiffinfo")) {
             io_test::Save(dir / "x.tif", file);
             EXPECT_TRUE(io_test::Run("tiffinfo -D " + (dir / "x.tif").string()));

@@ -8,7 +8,7 @@ namespace {
 
 using namespace output::codecs;
 using imageops::TImageBuffer;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 output::TIOParams Resolution(int dpiX, int dpiY) {
     output::TIOParams params;
@@ -25,8 +25,7 @@ TEST(HdPhotoCodec, LosslessRoundTripWithAndWithoutAlpha) {
                                       imageops::ToRgb24(io_test::Bilevel(20, 33))}) {
         const Bytes file = WriteHdPhoto(image, Resolution(96, 120));
         const DecodedImage back = ReadHdPhoto(file);
-        EXPECT_EQ(MaxDifference(back.image, image), 0) << image.Width();
-        EXPECT_EQ(io_test::AlphaDifference(back.image, image), 0);
+        EXPECT_TRUE(SameImage(back.image, image)) << image.Width();
         EXPECT_EQ(back.image.HasAlphaChannel(), image.HasAlphaChannel());
         EXPECT_NEAR(back.info.dpiX, 96, 0.01);
         EXPECT_NEAR(back.info.dpiY, 120, 0.01);

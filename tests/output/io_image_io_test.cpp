@@ -15,7 +15,7 @@ using imageops::TImageBuffer;
 using imageops::TImageView;
 using imageops::TPixelFormat;
 using output::TImageIO;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 using testing_support::TempDir;
 
 std::size_t FilesIn(const fs::path& folder) {
@@ -35,7 +35,7 @@ TEST(ImageIO, ExtensionAloneInAnyCaseChoosesTheFormat) {
     TImageIO reader(other);
     reader.LoadFromFile(dir / "PHOTO.JPG");
     ASSERT_FALSE(reader.Aborting()) << reader.AbortReason();
-    EXPECT_LE(MaxDifference(other.Bitmap(), view.Bitmap()), 8);
+    EXPECT_TRUE(SameImage(other.Bitmap(), view.Bitmap(), 8));
 
     // Content is never sniffed: a PNG named .jpg goes to the JPEG reader and fails there.
     io.SaveToFile(dir / "real.png");
@@ -44,7 +44,7 @@ TEST(ImageIO, ExtensionAloneInAnyCaseChoosesTheFormat) {
     reader.LoadFromFile(dir / "fake.jpg");
     EXPECT_TRUE(reader.Aborting());
     EXPECT_NE(reader.AbortReason().find("Not a JPEG file"), std::string::npos) << reader.AbortReason();
-    EXPECT_EQ(MaxDifference(other.Bitmap(), before), 0) << "a failed read keeps the view";
+    EXPECT_TRUE(SameImage(other.Bitmap(), before)) << "a failed read keeps the view";
 
     // The next good read clears the flag.
     reader.LoadFromFile(dir / "real.png");
@@ -176,7 +176,7 @@ TEST(ImageIO, ReadersPutDepthAndResolutionIntoTheRecordAndWritersUseIt) {
     TImageIO reader(back);
     reader.LoadFromFile(dir / "x.png");
     EXPECT_EQ(back.Bitmap().PixelFormat(), TPixelFormat::pf1g);
-    EXPECT_EQ(MaxDifference(back.Bitmap(), view.Bitmap()), 0);
+    EXPECT_TRUE(SameImage(back.Bitmap(), view.Bitmap()));
     EXPECT_EQ(reader.Params.BITSPERSAMPLE, 1);
     EXPECT_EQ(reader.Params.SAMPLESPERPIXEL, 1);
     EXPECT_EQ(reader.Params.DPIX, 150);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace output::codecs;
 using imageops::TImageBuffer;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 using Space = output::TJ2000ColorSpace;
 
 TImageBuffer GreyOf(const TImageBuffer& image) {
@@ -40,7 +40,7 @@ TEST(Jpeg2000Codec, LosslessRoundTripInBothContainersAndEveryColourSpace) {
                 const Bytes file = jp2 ? WriteJp2(image, o) : WriteJ2k(image, o);
                 const DecodedImage back = jp2 ? ReadJp2(file) : ReadJ2k(file);
                 const TImageBuffer want = space == Space::GrayScale ? GreyOf(image) : image;
-                EXPECT_EQ(MaxDifference(back.image, want), 0) << static_cast<int>(space) << jp2 << image.Width();
+                EXPECT_TRUE(SameImage(back.image, want)) << static_cast<int>(space) << jp2 << image.Width();
                 EXPECT_EQ(back.info.samplesPerPixel, space == Space::GrayScale ? 1 : 3);
                 if (tool && image.Width() > 1) {
                     const auto path = dir / (jp2 ? "x.jp2" : "x.j2k");
@@ -76,7 +76,7 @@ TEST(Jpeg2000Codec, RateSetsTheCompressedSize) {
         const Bytes file = WriteJp2(image, Jpeg2000(rate, Space::YCbCr));
         EXPECT_LE(file.size(), raw * rate * 1.1 + 200) << rate;
         const DecodedImage back = ReadJp2(file);
-        EXPECT_LE(MaxDifference(back.image, image), rate >= 0.1 ? 6 : 40) << rate;
+        EXPECT_TRUE(SameImage(back.image, image, rate >= 0.1 ? 6 : 40)) << rate;
     }
     const TImageBuffer noise = testing_support::Noise(64, 64, 2);
     EXPECT_GT(WriteJp2(noise, Jpeg2000(1.0, Space::RGB)).size(), WriteJp2(noise, Jpeg2000(0.5, Space::RGB)).size());

@@ -13,7 +13,7 @@ using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using io_test::Gradient;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 // Lossy: a smooth picture comes back within 6 levels per channel at quality 90, for every
 // colour space and DCT method; grey comes back grey.
@@ -41,7 +41,7 @@ TEST(JpegCodec, LossyRoundTripWithinToleranceForEveryColourSpace) {
                             ASSERT_NEAR(c.g, 0.299 * in.r + 0.587 * in.g + 0.114 * in.b, 6);
                         }
                 } else {
-                    EXPECT_LE(MaxDifference(back.image, image), 6) << space_ << ' ' << static_cast<int>(dct);
+                    EXPECT_TRUE(SameImage(back.image, image, 6)) << space_ << ' ' << static_cast<int>(dct);
                 }
             }
 }
@@ -88,8 +88,8 @@ TEST(JpegCodec, DecodingOnTwoThreadsGivesTheSamePicture) {
         imageops::SetWorkerThreads(2);
         std::vector<int> seen;
         const DecodedImage two = ReadJpeg(file, [&](int p) { seen.push_back(p); });
-        EXPECT_EQ(MaxDifference(one.image, two.image), 0);
-        EXPECT_LE(MaxDifference(two.image, image), 8);
+        EXPECT_TRUE(SameImage(one.image, two.image));
+        EXPECT_TRUE(SameImage(two.image, image, 8));
         EXPECT_EQ(seen.back(), 100);
         Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 3));
         cut.push_back(0xFF);  // a marker that ends nothing: the decoder must stop cleanly
@@ -103,7 +103,7 @@ TEST(JpegCodec, BilevelAndOnePixelImagesAreWritten) {
         output::TIOParams o;
         o.JPEG_QUALITY = 100;
         const DecodedImage back = ReadJpeg(WriteJpeg(image, o));
-        EXPECT_LE(MaxDifference(back.image, imageops::ToRgb24(image)), 8);
+        EXPECT_TRUE(SameImage(back.image, imageops::ToRgb24(image), 8));
     }
 }
 
@@ -172,10 +172,9 @@ TEST(PngCodec, LosslessRoundTripForEveryDepth) {
                                               ? io_test::Bilevel(c.image.Width(), c.image.Height())
                                               : imageops::ToRgb24(c.image);
                 if (c.readFormat == TPixelFormat::pf1g && c.image.PixelFormat() != TPixelFormat::pf1g)
-                    EXPECT_EQ(MaxDifference(imageops::ToRgb24(back.image), c.image), 0);
+                    EXPECT_TRUE(SameImage(imageops::ToRgb24(back.image), c.image));
                 else
-                    EXPECT_EQ(MaxDifference(back.image, want), 0);
-                EXPECT_EQ(io_test::AlphaDifference(back.image, c.image), 0);
+                    EXPECT_TRUE(SameImage(back.image, want));
                 EXPECT_EQ(back.image.HasAlphaChannel(), c.image.HasAlphaChannel());
                 if (filter == output::TPngFilter::None && !interlaced && io_test::HaveTool("identify")) {
                     io_test::Save(dir / "x.png", file);

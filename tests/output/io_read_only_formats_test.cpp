@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TRGB;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 // A DICOM file written by GDCM itself (the test's independent writer).
 void WriteDicom(const fs::path& path, int width, int height, const gdcm::PixelFormat& format,
@@ -71,7 +71,7 @@ TEST(DicomReader, GreyIsStretchedAndColourIsKept) {
     gdcm::PixelFormat format(gdcm::PixelFormat::UINT8);
     format.SetSamplesPerPixel(3);
     WriteDicom(dir / "colour.dcm", w, h, format, gdcm::PhotometricInterpretation::RGB, rgb);
-    EXPECT_EQ(MaxDifference(ReadDicom(io_test::Load(dir / "colour.dcm")).image, colour), 0);
+    EXPECT_TRUE(SameImage(ReadDicom(io_test::Load(dir / "colour.dcm")).image, colour));
 
     const Bytes file = io_test::Load(dir / "colour.dcm");
     EXPECT_THROW(ReadDicom(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))),
@@ -133,11 +133,11 @@ TEST(VideoFrameReader, FirstPictureOfAviAndMpeg) {
     testing_support::TempDir dir;
     const TImageBuffer picture = io_test::Gradient(64, 48);
     WriteVideo(dir / "clip.avi", "avi", AV_CODEC_ID_RAWVIDEO, AV_PIX_FMT_BGR24, picture);
-    EXPECT_EQ(MaxDifference(ReadVideoFrame(io_test::Load(dir / "clip.avi")).image, picture), 0);
+    EXPECT_TRUE(SameImage(ReadVideoFrame(io_test::Load(dir / "clip.avi")).image, picture));
 
     WriteVideo(dir / "clip.mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_PIX_FMT_YUV420P, picture);
     // Lossy coding and 4:2:0 chroma: within 12 levels on a smooth picture.
-    EXPECT_LE(MaxDifference(ReadVideoFrame(io_test::Load(dir / "clip.mpg")).image, picture), 12);
+    EXPECT_TRUE(SameImage(ReadVideoFrame(io_test::Load(dir / "clip.mpg")).image, picture, 12));
 
     imageops::TImageView view;
     output::TImageIO io(view);

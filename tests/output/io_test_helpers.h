@@ -53,17 +53,6 @@ inline void AddAlphaRamp(imageops::TImageBuffer& image) {
     alpha.SetFull(false);
 }
 
-inline int AlphaDifference(const imageops::TImageBuffer& a, const imageops::TImageBuffer& b) {
-    int worst = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const int va = a.HasAlphaChannel() ? a.AlphaChannel()->ScanLine(y)[x] : 255;
-            const int vb = b.HasAlphaChannel() ? b.AlphaChannel()->ScanLine(y)[x] : 255;
-            worst = std::max(worst, std::abs(va - vb));
-        }
-    return worst;
-}
-
 inline void Save(const std::filesystem::path& path, const output::codecs::Bytes& bytes) {
     testing_support::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }

@@ -33,7 +33,7 @@ namespace {
 
 using namespace output::codecs;
 using imageops::TImageBuffer;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 std::atomic<std::size_t> g_largestAllocation{0};
 
@@ -164,7 +164,7 @@ TEST(JpegDamagedFiles, CutShortOrCorruptDataIsRefused) {
 
     for (const Bytes& whole : {baseline, layered}) {
         const Bytes noEnd = Cut(whole, whole.size() - 2);
-        EXPECT_EQ(MaxDifference(ReadJpeg(noEnd).image, ReadJpeg(whole).image), 0);
+        EXPECT_TRUE(SameImage(ReadJpeg(noEnd).image, ReadJpeg(whole).image));
     }
 }
 
@@ -190,8 +190,8 @@ TEST(JpegDamagedFiles, AHeaderWithoutDataAllocatesNothingBig) {
 TEST(JpegDamagedFiles, ProgressiveScansAreLimited) {
     const TImageBuffer picture = io_test::Gradient(64, 48);
     const TImageBuffer once = ReadJpeg(RepeatedScans(picture, 1)).image;
-    EXPECT_LE(MaxDifference(once, GreyOf(picture)), 8);
-    EXPECT_EQ(MaxDifference(ReadJpeg(RepeatedScans(picture, 400)).image, once), 0);
+    EXPECT_TRUE(SameImage(once, GreyOf(picture), 8));
+    EXPECT_TRUE(SameImage(ReadJpeg(RepeatedScans(picture, 400)).image, once));
     ExpectRefused(RepeatedScans(picture, 600), "scans", "600 scans");
 }
 

@@ -40,10 +40,10 @@ TEST(NetpbmCodec, VariantFollowsTheDepthAndTheHeaderIsFixed) {
 
 TEST(NetpbmCodec, RoundTrips) {
     const TImageBuffer colour = Gradient(37, 23);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, Depth(8, 3)))).image, colour), 0);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(colour, Depth(16, 3)))).image, colour), 0);
+    EXPECT_TRUE(SameImage(ReadNetpbm(View(WriteNetpbm(colour, Depth(8, 3)))).image, colour));
+    EXPECT_TRUE(SameImage(ReadNetpbm(View(WriteNetpbm(colour, Depth(16, 3)))).image, colour));
     const TImageBuffer bilevel = Bilevel(37, 23);
-    EXPECT_EQ(MaxDifference(ReadNetpbm(View(WriteNetpbm(bilevel, Depth(1, 1)))).image, bilevel), 0);
+    EXPECT_TRUE(SameImage(ReadNetpbm(View(WriteNetpbm(bilevel, Depth(1, 1)))).image, bilevel));
     // Grey: each pixel becomes its grey value in all channels.
     const DecodedImage grey = ReadNetpbm(View(WriteNetpbm(colour, Depth(8, 1))));
     for (int x = 0; x < 37; ++x) {
@@ -80,7 +80,7 @@ TEST(NetpbmCodec, ImageMagickReadsEveryVariant) {
     for (auto [bits, samples] : {std::pair{8, 3}, std::pair{16, 3}, std::pair{1, 1}, std::pair{8, 1}}) {
         const Bytes file = WriteNetpbm(colour, Depth(bits, samples));
         WriteBytes(dir / "x.pnm", file);
-        EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.pnm"), Rgb(ReadNetpbm(View(file)).image)), 0) << bits;
+        EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.pnm"), Rgb(ReadNetpbm(View(file)).image))) << bits;
     }
 }
 

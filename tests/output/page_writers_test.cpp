@@ -80,7 +80,7 @@ TEST(PdfWriter, FaxG4DataDecodesToTheImage) {
     ASSERT_GE(decoded.Height(), 31);
     TImageBuffer rows(77, 31, TPixelFormat::pf24RGB);
     for (int y = 0; y < 31; ++y) std::copy_n(decoded.RgbLine(y), 77, rows.RgbLine(y));
-    EXPECT_EQ(MaxDifference(rows, Rgb(source)), 0);
+    EXPECT_TRUE(SameImage(rows, Rgb(source)));
 }
 
 TEST(PostScriptWriter, HeaderBoundingBoxAndSamples) {
@@ -119,5 +119,5 @@ TEST(PostScriptWriter, GhostscriptRendersIt) {
         "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=ppmraw -sOutputFile=- " + (dir / "x.eps").string(),
         &status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(MaxDifference(output::codecs::ReadNetpbm(View(ppm)).image, source), 0);
+    EXPECT_TRUE(SameImage(output::codecs::ReadNetpbm(View(ppm)).image, source));
 }

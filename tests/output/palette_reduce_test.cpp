@@ -19,7 +19,7 @@ TEST(ReducePalette, FewColoursAreKeptExactly) {
     const TImageBuffer source = FewColours(31, 9);
     const PalettedImage p = ReducePalette(source, 16);
     EXPECT_EQ(p.palette.size(), 16u);
-    EXPECT_EQ(MaxDifference(Expand(p), source), 0);
+    EXPECT_TRUE(SameImage(Expand(p), source));
     EXPECT_EQ(p.palette[0], source.RgbLine(0)[0]);  // order of first appearance
 }
 
@@ -33,7 +33,7 @@ TEST(ReducePalette, TwoColoursThresholdGreyAt128) {
     EXPECT_EQ(std::vector<std::uint8_t>(p.indices.begin(), p.indices.end()), (std::vector<std::uint8_t>{0, 0, 1}));
     // A bilevel image keeps its pixels at any palette size.
     const TImageBuffer bilevel = Bilevel(13, 4);
-    EXPECT_EQ(MaxDifference(Expand(ReducePalette(bilevel, 256)), Rgb(bilevel)), 0);
+    EXPECT_TRUE(SameImage(Expand(ReducePalette(bilevel, 256)), Rgb(bilevel)));
 }
 
 TEST(ReducePalette, ManyColoursStayWithinThePaletteAndClose) {

@@ -42,7 +42,7 @@ TEST(PcxCodec, EveryDepthRoundTripsExactlyWithAndWithoutRle) {
                 EXPECT_EQ(file[3], c.storedBits);
                 EXPECT_EQ(file[65], c.planes);
                 const DecodedImage back = ReadPcx(View(file));
-                EXPECT_EQ(MaxDifference(back.image, source), 0) << c.bits << 'x' << c.samples << " rle " << rle;
+                EXPECT_TRUE(SameImage(back.image, source)) << c.bits << 'x' << c.samples << " rle " << rle;
             }
         }
     }
@@ -58,7 +58,7 @@ TEST(PcxCodec, BytesOfC0AndAboveAreEscapedInRle) {
     TImageBuffer source = Solid(3, 1, TRGB{0xC5, 0xC5, 0xC5});
     source.RgbLine(0)[1] = TRGB{0xC1, 0xC1, 0xC1};
     const Bytes file = WritePcx(source, Pcx(8, 3, true));
-    EXPECT_EQ(MaxDifference(ReadPcx(View(file)).image, source), 0);
+    EXPECT_TRUE(SameImage(ReadPcx(View(file)).image, source));
 }
 
 TEST(PcxCodec, ImageMagickReadsEveryDepth) {
@@ -74,9 +74,9 @@ TEST(PcxCodec, ImageMagickReadsEveryDepth) {
             continue;
         }
         WriteBytes(dir / "x.pcx", WritePcx(source, Pcx(c.bits, c.samples, true)));
-        EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.pcx"), Rgb(source)), 0) << c.bits << 'x' << c.samples;
+        EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.pcx"), Rgb(source))) << c.bits << 'x' << c.samples;
         WriteBytes(dir / "x.dcx", WriteDcx(source, Pcx(c.bits, c.samples, true)));
-        EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.dcx"), Rgb(source)), 0) << "dcx " << c.bits;
+        EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.dcx"), Rgb(source))) << "dcx " << c.bits;
     }
 }
 
@@ -122,7 +122,7 @@ TEST(DcxCodec, OnePageWithAFullOffsetTable) {
     EXPECT_EQ(file[4] | (file[5] << 8), 4100);
     EXPECT_EQ(file[8], 0);  // the table ends after one page
     EXPECT_EQ(file[4100], 10);
-    EXPECT_EQ(MaxDifference(ReadDcx(View(file)).image, source), 0);
+    EXPECT_TRUE(SameImage(ReadDcx(View(file)).image, source));
 
     ExpectRobust(
         file, [](ByteView b) { return ReadDcx(b); }, 16);

@@ -34,7 +34,7 @@ TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
     EXPECT_EQ(file[25], 3);  // RGB
     EXPECT_EQ(file[39], 1);  // PackBits
     DecodedImage back = ReadPsd(View(file));
-    EXPECT_EQ(MaxDifference(back.image, source), 0);
+    EXPECT_TRUE(SameImage(back.image, source));
     EXPECT_FALSE(back.image.HasAlphaChannel());
 
     TImageBuffer withAlpha = FewColours(20, 5);
@@ -42,13 +42,12 @@ TEST(PsdCodec, RgbRoundTripsWithAndWithoutAlpha) {
     file = WritePsd(withAlpha, {});
     EXPECT_EQ(file[13], 4);
     back = ReadPsd(View(file));
-    EXPECT_EQ(MaxDifference(back.image, withAlpha), 0);
+    EXPECT_TRUE(SameImage(back.image, withAlpha));
     ASSERT_TRUE(back.image.HasAlphaChannel());
-    EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), *withAlpha.AlphaChannel()), 0);
 
     // A bilevel image is written as RGB.
     const TImageBuffer bilevel = Bilevel(9, 3);
-    EXPECT_EQ(MaxDifference(ReadPsd(View(WritePsd(bilevel, {}))).image, Rgb(bilevel)), 0);
+    EXPECT_TRUE(SameImage(ReadPsd(View(WritePsd(bilevel, {}))).image, Rgb(bilevel)));
 }
 
 TEST(PsdCodec, ReadsGreySixteenBitCmykIndexedAndBitmapModes) {
@@ -75,7 +74,7 @@ TEST(PsdCodec, ImageMagickReadsIt) {
     testing_support::TempDir dir;
     const TImageBuffer source = Gradient(37, 23);
     WriteBytes(dir / "x.psd", WritePsd(source, {}));
-    EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.psd"), source), 0);
+    EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.psd"), source));
 }
 
 TEST(PsdCodec, BrokenFilesAreRefusedOrDecodedSafely) {

@@ -63,14 +63,14 @@ TEST(TgaCodec, EveryDepthRoundTripsExactly) {
             EXPECT_EQ(file[2], c.type + (rle ? 8 : 0)) << c.bits << 'x' << c.samples;
             EXPECT_EQ(file[16], c.pixelDepth);
             const DecodedImage back = ReadTga(View(file));
-            EXPECT_EQ(MaxDifference(back.image, Rgb(source)), 0) << c.bits << 'x' << c.samples << " rle " << rle;
+            EXPECT_TRUE(SameImage(back.image, Rgb(source))) << c.bits << 'x' << c.samples << " rle " << rle;
         }
     }
     TImageBuffer withAlpha = FewColours(9, 4);
     for (int x = 0; x < 9; ++x) withAlpha.GetAlphaChannel().ScanLine(2)[x] = static_cast<std::uint8_t>(x * 20);
     const DecodedImage back = ReadTga(View(WriteTga(withAlpha, Options(8, 4, true))));
     ASSERT_TRUE(back.image.HasAlphaChannel());
-    EXPECT_EQ(MaxDifference(*back.image.AlphaChannel(), *withAlpha.AlphaChannel()), 0);
+    EXPECT_TRUE(SameImage(*back.image.AlphaChannel(), *withAlpha.AlphaChannel()));
 }
 
 TEST(TgaCodec, NameDescriptorAndBackgroundAreStored) {
@@ -124,7 +124,7 @@ TEST(TgaCodec, ImageMagickReadsEveryDepth) {
         for (bool rle : {true, false}) {
             const TImageBuffer source = SourceFor(c, 37, 23);
             WriteBytes(dir / "x.tga", WriteTga(source, Options(c.bits, c.samples, rle)));
-            EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.tga"), Rgb(source)), 0) << c.bits << 'x' << c.samples;
+            EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.tga"), Rgb(source))) << c.bits << 'x' << c.samples;
         }
     }
 }

@@ -15,7 +15,7 @@ namespace {
 using namespace output::codecs;
 using imageops::TImageBuffer;
 using imageops::TRGB;
-using testing_support::MaxDifference;
+using testing_support::SameImage;
 
 constexpr int kWidth = 37, kHeight = 19;
 
@@ -101,7 +101,7 @@ TEST(TiffOrientation, EveryOrientationReadsInStoredOrder) {
     for (Layout layout : {Layout::Contiguous, Layout::Planar, Layout::Tiled, Layout::Sixteen, Layout::Bilevel})
         for (int orientation = 1; orientation <= 8; ++orientation) {
             const DecodedImage back = ReadTiff(WriteTiffWith(dir, layout, orientation));
-            EXPECT_EQ(MaxDifference(imageops::ToRgb24(back.image), StoredPicture(layout == Layout::Bilevel)), 0)
+            EXPECT_TRUE(SameImage(imageops::ToRgb24(back.image), StoredPicture(layout == Layout::Bilevel)))
                 << "layout " << static_cast<int>(layout) << ", orientation " << orientation;
         }
 }

@@ -11,7 +11,7 @@ TEST(WbmpCodec, HeaderAndRoundTrip) {
     // Type 0, fixed header 0, width 200 as the multi-byte integer 0x81 0x48, height 3.
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 5), (Bytes{0, 0, 0x81, 0x48, 3}));
     EXPECT_EQ(file.size(), 5u + 25 * 3);
-    EXPECT_EQ(MaxDifference(ReadWbmp(View(file)).image, source), 0);
+    EXPECT_TRUE(SameImage(ReadWbmp(View(file)).image, source));
     // A colour image is thresholded at grey 128.
     TImageBuffer colour = Solid(2, 1, TRGB{0, 0, 0});
     colour.RgbLine(0)[1] = TRGB{200, 200, 200};
@@ -23,7 +23,7 @@ TEST(WbmpCodec, ImageMagickReadsIt) {
     testing_support::TempDir dir;
     const TImageBuffer source = Bilevel(37, 23);
     WriteBytes(dir / "x.wbmp", WriteWbmp(source, {}));
-    EXPECT_EQ(MaxDifference(ReadWithImageMagick(dir / "x.wbmp", "wbmp"), Rgb(source)), 0);
+    EXPECT_TRUE(SameImage(ReadWithImageMagick(dir / "x.wbmp", "wbmp"), Rgb(source)));
 }
 
 TEST(WbmpCodec, BrokenFilesAreRefused) {

@@ -55,15 +55,6 @@ imageops::TImageBuffer Noise(int width, int height, unsigned seed) {
     return image;
 }
 
-int MaxDifference(const imageops::TImageBuffer& a, const imageops::TImageBuffer& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return -1;
-    const int bytes = (a.Width() * a.BitCount() + 7) / 8;
-    int worst = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int i = 0; i < bytes; ++i) worst = std::max(worst, std::abs(a.ScanLine(y)[i] - b.ScanLine(y)[i]));
-    return worst;
-}
-
 std::filesystem::path CorpusFolder() {
     if (const char* dir = std::getenv("PHOTERRA_CORPUS_DIR")) return dir;
     return std::filesystem::path(PHOTERRA_TEST_SOURCE_DIR) / "data";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -28,9 +30,22 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 imageops::TImageBuffer Solid(int width, int height, imageops::TRGB colour);
 // A pf24RGB image of reproducible noise.
 imageops::TImageBuffer Noise(int width, int height, unsigned seed);
-// Maximum channel difference of two images of equal size and format; -1 when they differ in
-// size or format.
-int MaxDifference(const imageops::TImageBuffer& a, const imageops::TImageBuffer& b);
+
+// Where two pictures differ, in words: a size or format mismatch, or how many values lie
+// further apart than the tolerance and the first of the largest differences, with its x, y,
+// channel and plane (colour or alpha; a missing alpha plane reads as opaque 255). Empty when
+// they are the same within the tolerance. Pixels compare byte for byte (bits for pf1g, indexes
+// for pf8p).
+std::string ImageDifference(const imageops::TImageBuffer& actual, const imageops::TImageBuffer& expected,
+                            int tolerance = 0);
+
+// ImageDifference for EXPECT_TRUE and ASSERT_TRUE, which print its words on failure.
+inline ::testing::AssertionResult SameImage(const imageops::TImageBuffer& actual,
+                                            const imageops::TImageBuffer& expected, int tolerance = 0) {
+    const std::string difference = ImageDifference(actual, expected, tolerance);
+    if (difference.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << difference;
+}
 
 // The third-party test images (PngSuite, bmpsuite): tests/data, or PHOTERRA_CORPUS_DIR.
 std::filesystem::path CorpusFolder();
