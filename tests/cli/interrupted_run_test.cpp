@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -135,17 +136,26 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
               << " hidden temporaries left; start-up " << startUp.count() / 1000 << " ms, whole run "
               << whole.count() / 1000 << " ms\n";
 
-    // The next run completes the folder, and a temporary a killed writer left long ago goes.
-    const fs::path stale = out / ".b.jpg.Ab12Cd.part";
-    WriteFile(stale, "half a file");
-    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    // The next run completes the folder. A temporary this program's killed writer left long
+    // ago goes; a user's file that merely looks like some program's temporary stays.
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    WriteFile(out / "left", "half a file");
+    struct stat left {};
+    ASSERT_EQ(::stat((out / "left").c_str(), &left), 0);
+    const fs::path stale = out / base::TemporaryNameFor(left.st_ino);
+    fs::rename(out / "left", stale);
+    fs::last_write_time(stale, longAgo);
+    const fs::path lookalike = out / ".b.jpg.Ab12Cd.part";
+    WriteFile(lookalike, "a user's file");
+    fs::last_write_time(lookalike, longAgo);
     ASSERT_EQ(Wait(StartProgram(runInto(out))), 0);
+    EXPECT_FALSE(fs::exists(stale));
     std::map<std::string, std::string> expected = written;
     expected["notes.txt"] = before["notes.txt"];
+    expected[lookalike.filename().string()] = "a user's file";
     std::map<std::string, std::string> after = Contents(out);
-    std::erase_if(after, [](const auto& file) {
-        return base::IsTemporaryName(file.first) && file.first != ".b.jpg.Ab12Cd.part";
-    });
+    // Fresh temporaries of the killed runs above are not stale yet.
+    std::erase_if(after, [](const auto& file) { return base::IsTemporaryName(file.first); });
     EXPECT_EQ(after, expected);
 }
 
