@@ -11,6 +11,7 @@ namespace imageops {
 namespace {
 
 std::atomic<std::int64_t> g_pixelLimit{500'000'000};
+thread_local const SizeApproval* t_sizeApproval = nullptr;
 
 bool Allocatable(TPixelFormat format) {
     switch (format) {
@@ -57,7 +58,15 @@ void CheckImageSize(std::int64_t width, std::int64_t height) {
     if (width * height > PixelLimit())
         throw ImageError("Image size " + std::to_string(width) + " x " + std::to_string(height) +
                          " exceeds the limit of " + std::to_string(PixelLimit()) + " pixels");
+    if (t_sizeApproval) (*t_sizeApproval)(width, height);
 }
+
+SizeApproval::SizeApproval(std::function<void(std::int64_t, std::int64_t)> approve)
+    : m_approve(std::move(approve)), m_outer(t_sizeApproval) {
+    t_sizeApproval = this;
+}
+
+SizeApproval::~SizeApproval() { t_sizeApproval = m_outer; }
 
 std::int64_t RowLengthFor(std::int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,8 +29,27 @@ public:
 // operations check it before they allocate.
 std::int64_t PixelLimit();
 void SetPixelLimit(std::int64_t pixels);
-// Throws ImageError when width × height is negative, overflows or exceeds the limit.
+// Throws ImageError when width × height is negative, overflows or exceeds the limit, or when
+// this thread's SizeApproval refuses it.
 void CheckImageSize(std::int64_t width, std::int64_t height);
+
+// While one lives, every size that CheckImageSize passes on this thread goes to `approve`
+// first, before anything of that size is allocated: readers check the size from the file's
+// header before they decode, so a batch can budget its memory by it. `approve` may wait, and
+// refuses a size by throwing ImageError. Scopes nest; the innermost counts.
+class SizeApproval {
+public:
+    explicit SizeApproval(std::function<void(std::int64_t width, std::int64_t height)> approve);
+    SizeApproval(const SizeApproval&) = delete;
+    SizeApproval& operator=(const SizeApproval&) = delete;
+    ~SizeApproval();
+
+    void operator()(std::int64_t width, std::int64_t height) const { m_approve(width, height); }
+
+private:
+    std::function<void(std::int64_t, std::int64_t)> m_approve;
+    const SizeApproval* m_outer;
+};
 
 // Bytes per row: width × bits rounded up to a multiple of 32 bits.
 std::int64_t RowLengthFor(std::int64_t width, int bitCount);

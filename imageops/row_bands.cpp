@@ -12,11 +12,28 @@ namespace {
 
 int DefaultThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 std::atomic<int> g_workerThreads{DefaultThreads()};
+thread_local StopWatch* t_stopWatch = nullptr;
 
 }  // namespace
 
 int WorkerThreads() { return g_workerThreads.load(); }
 void SetWorkerThreads(int threads) { g_workerThreads.store(std::max(1, threads)); }
+
+StopWatch::StopWatch(const std::atomic<bool>& stop, std::function<void()> poll)
+    : m_stop(stop), m_poll(std::move(poll)), m_outer(t_stopWatch) {
+    t_stopWatch = this;
+}
+
+StopWatch::~StopWatch() { t_stopWatch = m_outer; }
+
+void StopWatch::Check() const {
+    if (m_poll) m_poll();
+    if (m_stop.load(std::memory_order_relaxed)) throw StopRequested();
+}
+
+void CheckStop() {
+    if (t_stopWatch) t_stopWatch->Check();
+}
 
 void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const ProgressFn& progress,
                     int minRowsPerBand) {
@@ -28,6 +45,8 @@ void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const P
     const int bands = std::max(1, std::min(rows, std::max(threads * 8, (rows + 255) / 256)));
     const auto bandBegin = [&](int band) { return static_cast<int>(static_cast<long long>(rows) * band / bands); };
 
+    // Helper threads have no watch of their own: they look at the caller's flag.
+    const std::atomic<bool>* stop = t_stopWatch ? &t_stopWatch->Flag() : nullptr;
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     int reported = -1;
@@ -36,6 +55,10 @@ void ForEachRowBand(int rows, const std::function<void(int, int)>& work, const P
     const auto runBands = [&](bool reports) {
         for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
             try {
+                if (reports)
+                    CheckStop();
+                else if (stop && stop->load(std::memory_order_relaxed))
+                    throw StopRequested();
                 work(bandBegin(band), bandBegin(band + 1));
                 const int finished = done.fetch_add(1) + 1;
                 if (reports && progress) progress(reported = finished * 100 / bands);
