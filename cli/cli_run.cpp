@@ -197,7 +197,9 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
 
     std::string line = std::to_string(summary.written) + " written, " + std::to_string(summary.skipped) + " skipped, " +
                        std::to_string(summary.failed) + " failed";
-    if (summary.cancelled) line += ", stopped with " + std::to_string(summary.notStarted) + " not started";
+    if (summary.cancelled)
+        line += ", stopped with " + std::to_string(summary.stopped) + " cut short and " +
+                std::to_string(summary.notStarted) + " not started";
     Say(line + " (output folder " + job.outputFolder.string() + ")");
     return summary.failed > 0 || summary.cancelled || log.Failed() ? kSomeFailed : kAllDone;
 }

@@ -1,8 +1,14 @@
 #include "output/batch_engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
+#include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -11,16 +17,28 @@
 #include "app/output_name.h"
 #include "base/atomic_write.h"
 #include "filters/chain_applier.h"
+#include "imageops/row_bands.h"
 #include "output/format_catalogue.h"
 #include "output/image_io.h"
+#include "output/memory_budget.h"
 
 namespace output {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+// How often the calling thread looks for a cancel, and lets events run, while files are in
+// progress.
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// How long files in progress may go on after a cancel: a small file still completes.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+
 struct FileResult {
     LogStatus status;
     std::string reason;
+    bool stopped = false;
 };
+
+FileResult Stopped() { return {LogStatus::Error, std::string(kStoppedText), true}; }
 
 // Stands in when the caller gave no raster: a chain that draws text fails that file.
 class NoTextRaster final : public filters::TextRaster {
@@ -31,33 +49,78 @@ public:
     }
 };
 
+// A file on disk, however its path is spelt (links, case-folding file systems).
+struct FileKey {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileKey&) const = default;
+};
+
+std::optional<FileKey> KeyOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileKey{info.st_dev, info.st_ino};
+}
+
+bool SameFile(const std::optional<FileKey>& a, const std::optional<FileKey>& b) { return a && b && *a == *b; }
+
+// What one file's work needs from the run.
+struct FileWork {
+    const BatchJob& job;
+    const std::string& source;
+    std::filesystem::path target;
+    LogStatus onSuccess;            // Save writes only where no file is; Overwrite replaces
+    imageops::ProgressFn progress;  // of the chain and the write; may be empty
+    const std::atomic<bool>& stop;  // set by the run: the file is to stop where it is
+    std::function<void()> poll;     // for work on the calling thread: notices a cancel
+    MemoryBudget& budget;
+};
+
 // Load, the chain, one layer, write. Every failure becomes the file's error row.
-FileResult ProcessFile(const BatchJob& job, const std::string& source, const std::filesystem::path& target,
-                       LogStatus onSuccess, const imageops::ProgressFn& progress) {
+FileResult ProcessFile(const FileWork& work) {
     static const NoTextRaster kNoRaster;
+    const imageops::StopWatch watch(work.stop, work.poll);
+    std::error_code noSize;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(work.source, noSize);
+    FileMemory memory(work.budget, noSize ? 0 : fileBytes, work.stop);
+    const imageops::SizeApproval approval([&memory](std::int64_t w, std::int64_t h) { memory.Approve(w, h); });
+    const auto failed = [&work](std::string reason) {
+        return work.stop.load() ? Stopped() : FileResult{LogStatus::Error, std::move(reason)};
+    };
     try {
         imageops::TImageView view;
-        view.Proc().EffectParams = job.chain.effects;
+        view.Proc().EffectParams = work.job.chain.effects;
         TImageIO io(view);
-        io.LoadFromFile(source);
-        if (io.Aborting()) return {LogStatus::Error, io.AbortReason()};
-        io.Params.Assign(job.format);
+        io.OnProgress = [](int) { imageops::CheckStop(); };
+        memory.SetMayWait(true);
+        io.LoadFromFile(work.source);
+        memory.SetMayWait(false);
+        if (io.Aborting()) return failed(io.AbortReason());
+        io.Params.Assign(work.job.format);
+        const imageops::ProgressFn progress = [&work](int percent) {
+            imageops::CheckStop();
+            if (work.progress) work.progress(percent);
+        };
         view.Proc().OnProgress = progress;
         io.OnProgress = progress;
-        filters::WatermarkSettings watermark = job.chain.watermark;
-        const filters::TextRaster& raster = job.chain.raster ? *job.chain.raster : kNoRaster;
-        filters::ApplyChain(view, {job.chain.list, job.chain.params, watermark, raster});
+        filters::WatermarkSettings watermark = work.job.chain.watermark;
+        const filters::TextRaster& raster = work.job.chain.raster ? *work.job.chain.raster : kNoRaster;
+        filters::ApplyChain(view, {work.job.chain.list, work.job.chain.params, watermark, raster});
         while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
         view.SetLayersCurrent(0);
-        io.SaveToFile(target);
-        if (io.Aborting()) return {LogStatus::Error, io.AbortReason()};
-        return {onSuccess, {}};
+        io.SaveToFile(work.target, work.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
+                                                                          : base::Placement::KeepExisting);
+        if (io.Aborting()) return failed(io.AbortReason());
+        return {work.onSuccess, {}};
+    } catch (const TargetExistsError&) {
+        // The name was free when the file started; what took it meanwhile is kept.
+        return {LogStatus::FileExistsSkip, {}};
     } catch (const std::bad_alloc&) {
-        return {LogStatus::Error, "Not enough memory for \"" + source + "\""};
+        return failed("Not enough memory for \"" + work.source + "\"");
     } catch (const std::exception& error) {
-        return {LogStatus::Error, error.what()};
+        return failed(error.what());
     } catch (...) {
-        return {LogStatus::Error, "Unknown failure"};
+        return failed("Unknown failure");
     }
 }
 
@@ -72,26 +135,35 @@ std::filesystem::path Identity(const std::filesystem::path& path) {
 struct Entry {
     int index = 0;
     LogRow row;
-    std::filesystem::path source, target;  // identities
-    std::optional<FileResult> result;      // settled without running, or run inline
+    std::filesystem::path source, target;         // identities
+    std::optional<FileKey> sourceKey, targetKey;  // the files, where they exist
+    std::optional<FileResult> result;             // settled without running, or run inline
     std::future<FileResult> running;
-
-    FileResult Wait() {
-        if (!result) result = running.get();
-        return *result;
-    }
 };
 
 // Whether a later entry must wait for an earlier one to finish before it may look at the
 // output file or read its source: one writes what the other reads or writes.
 bool DependsOn(const Entry& later, const Entry& earlier) {
-    return earlier.target == later.target || earlier.target == later.source || earlier.source == later.target;
+    return earlier.target == later.target || earlier.target == later.source || earlier.source == later.target ||
+           SameFile(earlier.targetKey, later.targetKey) || SameFile(earlier.targetKey, later.sourceKey) ||
+           SameFile(earlier.sourceKey, later.targetKey);
+}
+
+std::uint64_t BudgetOf(const BatchJob& job) {
+    const std::uint64_t bytes = job.memoryLimit ? job.memoryLimit : AvailableMemory();
+    return bytes ? bytes : std::numeric_limits<std::uint64_t>::max();  // nothing known: no budget
 }
 
 class Run {
 public:
     Run(const BatchJob& job, const BatchCallbacks& callbacks)
-        : m_job(job), m_callbacks(callbacks), m_workers(std::max(1, job.workers)) {}
+        : m_job(job), m_callbacks(callbacks), m_workers(std::max(1, job.workers)), m_budget(BudgetOf(job)) {
+        for (std::size_t i = 0; i < job.sources.size(); ++i)
+            if (const std::optional<FileKey> key = KeyOf(job.sources[i])) m_lastRead[*key] = static_cast<int>(i);
+    }
+
+    // Left early (a callback threw): files still in progress stop before they are waited for.
+    ~Run() { m_stop = true; }
 
     BatchSummary Go() {
         app::RunningNumber number(m_job.options.startNumber);
@@ -101,7 +173,8 @@ public:
             if (m_workers == 1) Report(0);
             Pump();
             number.Next();
-            if (m_callbacks.cancelRequested && m_callbacks.cancelRequested()) {
+            NoticeCancel();
+            if (m_cancelled) {
                 m_summary.cancelled = true;
                 m_summary.notStarted = count - i - 1;
                 break;
@@ -114,6 +187,31 @@ public:
 private:
     void Pump() const {
         if (m_callbacks.pumpEvents) m_callbacks.pumpEvents();
+    }
+
+    // A cancel gives the files in progress a grace period, then sets the flag they watch.
+    void NoticeCancel() {
+        if (!m_cancelled && m_callbacks.cancelRequested && m_callbacks.cancelRequested()) {
+            m_cancelled = true;
+            m_stopAt = Clock::now() + kStopGrace;
+        }
+        if (m_cancelled && Clock::now() >= m_stopAt) m_stop = true;
+    }
+
+    // On the calling thread while files are in progress, as often as the work allows.
+    void Poll() {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastPoll < kPollInterval) return;
+        m_lastPoll = now;
+        {
+            // What the events run on this thread (a window's own pictures) is no part of the
+            // file in progress: it neither stops with it nor counts against its memory.
+            static const std::atomic<bool> kNever{false};
+            const imageops::StopWatch outsideTheFile(kNever);
+            const imageops::SizeApproval unbudgeted([](std::int64_t, std::int64_t) {});
+            Pump();
+        }
+        NoticeCancel();
     }
 
     void Start(int index, std::int64_t runningNumber) {
@@ -131,21 +229,29 @@ private:
 
         entry.source = Identity(source);
         entry.target = Identity(entry.row.path);
+        entry.sourceKey = KeyOf(source);
+        entry.targetKey = KeyOf(entry.row.path);
         WaitForDependencies(entry);
         // Room for one more file in progress.
         Report(static_cast<std::size_t>(m_workers - 1));
 
-        const std::optional<LogStatus> onSuccess = Settle(entry);
+        const std::optional<LogStatus> onSuccess = m_cancelled ? std::nullopt : Settle(entry);
         if (!onSuccess) {
-            // Settled without running: skipped, or the question could not be answered.
-        } else if (m_workers == 1) {
-            entry.result = ProcessFile(m_job, source, entry.row.path, *onSuccess, m_callbacks.progress);
+            // Settled without running: skipped, refused, or cancelled while it waited.
+            if (!entry.result) entry.result = Stopped();
         } else {
-            try {
-                entry.running = std::async(std::launch::async, ProcessFile, std::cref(m_job), std::cref(source),
-                                           entry.row.path, *onSuccess, imageops::ProgressFn{});
-            } catch (const std::system_error&) {
-                entry.result = ProcessFile(m_job, source, entry.row.path, *onSuccess, {});
+            FileWork work{m_job, source, entry.row.path, *onSuccess, {}, m_stop, {}, m_budget};
+            if (m_workers == 1) {
+                work.progress = m_callbacks.progress;
+                work.poll = [this] { Poll(); };
+                entry.result = ProcessFile(work);
+            } else {
+                try {
+                    entry.running = std::async(std::launch::async, ProcessFile, work);
+                } catch (const std::system_error&) {
+                    work.poll = [this] { Poll(); };
+                    entry.result = ProcessFile(work);
+                }
             }
         }
         m_pending.push_back(std::move(entry));
@@ -162,6 +268,23 @@ private:
         Report(keep);
     }
 
+    // Refuses to replace the existing output file (setting the entry's result) when it is a
+    // source this run has not read yet, or write-protected.
+    bool Refuses(Entry& entry) const {
+        std::string reason;
+        const std::optional<FileKey> key = KeyOf(entry.row.path);
+        const auto reader = key ? m_lastRead.find(*key) : m_lastRead.end();
+        if (reader != m_lastRead.end() && reader->second > entry.index)
+            reason = "The output would replace \"" + entry.row.path.string() +
+                     "\", a source this run has not read yet; that file is kept";
+        else if (base::IsWriteProtected(entry.row.path))
+            reason = kWriteProtectedText;
+        else
+            return false;
+        entry.result = FileResult{LogStatus::Error, reason};
+        return true;
+    }
+
     // The existing-file test: the status a write will have, or nothing when the entry is
     // settled here (its result then set).
     std::optional<LogStatus> Settle(Entry& entry) {
@@ -169,6 +292,7 @@ private:
         if (!std::filesystem::exists(entry.row.path, error)) return LogStatus::Save;
         switch (m_job.options.existingFilePolicy) {
             case app::ExistingFilePolicy::Prompt:
+                if (Refuses(entry)) return std::nullopt;
                 try {
                     if (m_callbacks.askOverwrite && m_callbacks.askOverwrite(entry.row.path))
                         return LogStatus::Overwrite;
@@ -178,6 +302,7 @@ private:
                 }
                 return std::nullopt;
             case app::ExistingFilePolicy::Overwrite:
+                if (Refuses(entry)) return std::nullopt;
                 return LogStatus::Overwrite;
             case app::ExistingFilePolicy::Skip:
                 entry.result = FileResult{LogStatus::FileExistsSkip, {}};
@@ -186,11 +311,19 @@ private:
         return LogStatus::Save;
     }
 
+    FileResult Wait(Entry& entry) {
+        if (!entry.result) {
+            while (entry.running.wait_for(kPollInterval) != std::future_status::ready) Poll();
+            entry.result = entry.running.get();
+        }
+        return *entry.result;
+    }
+
     // Reports pending entries in list order until at most `keep` remain.
     void Report(std::size_t keep) {
         while (m_pending.size() > keep) {
             Entry& entry = m_pending.front();
-            const FileResult result = entry.Wait();
+            const FileResult result = Wait(entry);
             entry.row.status = result.status;
             entry.row.reason = result.reason;
             switch (result.status) {
@@ -204,7 +337,7 @@ private:
                     break;
                 case LogStatus::Processing:
                 case LogStatus::Error:
-                    ++m_summary.failed;
+                    ++(result.stopped ? m_summary.stopped : m_summary.failed);
                     break;
             }
             if (m_callbacks.rowStatus) m_callbacks.rowStatus(entry.index, entry.row);
@@ -219,9 +352,16 @@ private:
     const BatchJob& m_job;
     const BatchCallbacks& m_callbacks;
     const int m_workers;
-    std::deque<Entry> m_pending;  // list order
+    // What the files in progress use; they end before m_pending is gone.
+    MemoryBudget m_budget;
+    std::atomic<bool> m_stop{false};
+    std::map<FileKey, int> m_lastRead;  // each source file: the last entry that reads it
+    std::deque<Entry> m_pending;        // list order
     std::size_t m_reported = 0;
     BatchSummary m_summary;
+    bool m_cancelled = false;
+    Clock::time_point m_stopAt;
+    Clock::time_point m_lastPoll;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace output {
 
 inline constexpr std::string_view kOverwriteQuestion = " already exits.\nDo you want to overwrite it?";
 inline constexpr std::string_view kOverwriteTitle = "Overwrite";
+inline constexpr std::string_view kStoppedText = "Stopped before the file was written";
 
 // The chain every file of a run goes through: a snapshot taken when the run starts. Each
 // working view gets its own copy of the effect record, each file its own copy of the
@@ -47,6 +48,10 @@ struct BatchJob {
     // Files in progress at once. 1 runs everything on the calling thread, between the event
     // pumps, as the window needs; more gives the same files, names, statuses and order.
     int workers = 1;
+    // Bytes the files in progress may take together; 0: what the machine has free when the run
+    // starts (AvailableMemory). A file waits while the others leave too little of it; a file
+    // that needs more than all of it fails.
+    std::uint64_t memoryLimit = 0;
 };
 
 // How the run reaches its caller. Every call comes from the thread that called Run, in list
@@ -61,16 +66,20 @@ struct BatchCallbacks {
     std::function<void(int percent)> progress;
     // The prompt policy met an existing file: true overwrites it. Empty answers no.
     std::function<bool(const std::filesystem::path& outputPath)> askOverwrite;
-    // Lets the caller's pending events run: after a row is added and after a file's step.
+    // Lets the caller's pending events run: after a row is added, after a file's step, and
+    // about every 50 ms while a file is worked on.
     std::function<void()> pumpEvents;
-    // Asked after each entry: true ends the run there; files already in progress complete.
+    // Asked after each entry and about every 50 ms while files are in progress: true ends the
+    // run. Files in progress get half a second to complete; after that they stop within a row
+    // band of their current operation, write nothing and get the error kStoppedText.
     std::function<bool()> cancelRequested;
 };
 
 struct BatchSummary {
     int written = 0;     // "Save" and "Overwrite"
     int skipped = 0;     // "Skip" and "File Exists, Skip"
-    int failed = 0;      // "Error: ..."
+    int failed = 0;      // "Error: ..." other than kStoppedText
+    int stopped = 0;     // files in progress that a cancel cut short
     int notStarted = 0;  // entries a cancel left out
     bool cancelled = false;
 };
@@ -78,6 +87,11 @@ struct BatchSummary {
 // Runs the job. A source that cannot be read or a target that cannot be written gives its
 // row an error and the run goes on; Run itself throws only for a job it cannot start (an
 // output folder that does not exist).
+//
+// An existing file is only replaced under the policies that say so (Overwrite, or the prompt
+// answered yes), keeping its permissions, and never when it is write-protected or is a source
+// of the run not read yet. A file that appears after its name was found free is kept: the
+// row says "File Exists, Skip".
 BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks);
 
 // The full path a run writes an output name to. A folder typed without a trailing separator

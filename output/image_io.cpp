@@ -6,7 +6,6 @@
 #include <optional>
 #include <system_error>
 
-#include "base/atomic_write.h"
 #include "base/input_file.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/decode_isolation.h"
@@ -64,11 +63,13 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     Progress(100);
 }
 
-void TImageIO::SaveToFile(const std::filesystem::path& path) {
+void TImageIO::SaveToFile(const std::filesystem::path& path, base::Placement placement) {
     m_aborting = false;
     m_reason.clear();
     const codecs::FormatEntry* format = codecs::FindFormat(path);
     if (!format || !format->writer) return Abort("Files " + ExtensionText(path) + " cannot be written");
+    if (placement == base::Placement::Replace && base::IsWriteProtected(path))
+        throw FileIOError(std::string(kWriteProtectedText));
 
     Progress(0);
     std::optional<base::AtomicFile> file;
@@ -89,7 +90,11 @@ void TImageIO::SaveToFile(const std::filesystem::path& path) {
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file->Stream()) == bytes.size();
     if (!written || std::fflush(file->Stream()) != 0) throw FileIOError(CannotCreateText(path, errno ? errno : EIO));
     errno = 0;
-    if (!file->Commit()) throw FileIOError(CannotCreateText(path, errno ? errno : EIO));
+    if (!file->Commit(placement)) {
+        if (errno == EEXIST && placement == base::Placement::KeepExisting)
+            throw TargetExistsError(CannotCreateText(path, EEXIST));
+        throw FileIOError(CannotCreateText(path, errno ? errno : EIO));
+    }
     Progress(100);
 }
 

@@ -2,11 +2,21 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "base/atomic_write.h"
 #include "imageops/image_view.h"
 #include "output/io_params.h"
 
 namespace output {
+
+inline constexpr std::string_view kWriteProtectedText = "The file is write-protected";
+
+// Thrown by SaveToFile when it was to keep an existing file and found the name taken.
+class TargetExistsError : public FileIOError {
+public:
+    using FileIOError::FileIOError;
+};
 
 // Reads and writes the image of one view. The format is chosen by the file name's extension
 // alone, compared in lower case.
@@ -30,8 +40,10 @@ public:
     // Replaces the bitmap of the view's current layer (layer 0 unless a layer was added).
     void LoadFromFile(const std::filesystem::path& path);
     // Writes the bitmap of the view's current layer through a temporary file in the target's
-    // folder that replaces the target only once it is complete.
-    void SaveToFile(const std::filesystem::path& path);
+    // folder that takes the target's name only once it is complete. Replacing refuses a
+    // write-protected file (FileIOError kWriteProtectedText) and keeps a replaced file's
+    // permissions; KeepExisting throws TargetExistsError where a file has the name by then.
+    void SaveToFile(const std::filesystem::path& path, base::Placement placement = base::Placement::Replace);
 
     // Whether the last load or save did not happen, and why.
     bool Aborting() const { return m_aborting; }

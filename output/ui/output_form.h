@@ -93,7 +93,7 @@ private:
     // settings are changed here, rather than replaced by the defaults at the next close.
     bool m_keepFormatFile = false;
     bool m_running = false;
-    bool m_runFlag = false;  // cleared by "Cancel"; the run stops after its current file
+    bool m_runFlag = false;  // cleared by "Cancel"; the run stops within about a second
 };
 
 }  // namespace output

@@ -6,12 +6,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 #include <thread>
 
 #include "base/atomic_write.h"
+#include "filters/preset_files.h"
+#include "filters/watermark_settings.h"
+#include "imageops/effect_params.h"
 #include "output/image_io.h"
 #include "run_program.h"
 #include "test_support.h"
@@ -157,6 +161,55 @@ TEST(InterruptedRun, SigkillAtRandomMomentsLeavesOnlyWholeFiles) {
     // Fresh temporaries of the killed runs above are not stale yet.
     std::erase_if(after, [](const auto& file) { return base::IsTemporaryName(file.first); });
     EXPECT_EQ(after, expected);
+}
+
+// Whether the process has its own handler for the signal yet (its SigCgt mask).
+bool Catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Ctrl-C does not wait for the file in progress, which here would take many seconds: the run
+// stops within about a second, writes nothing for that file, and says so.
+TEST(InterruptedRun, CtrlCStopsTheFileInProgressWithinAboutASecond) {
+    TempDir dir;
+    const fs::path config = dir / "config", out = dir / "out";
+    fs::create_directories(dir / "in");
+    fs::create_directories(out);
+    WriteImage(dir / "in" / "big.bmp", Noise(3000, 2000, 1));
+    const fs::path filter = config / "Filters" / "Slow.filter";
+    fs::create_directories(filter.parent_path());
+    imageops::TEffectParams().SaveToFile(filter);
+    filters::ChainSettings chain;
+    for (const char* caption : {"EdgeDetect", "Blur*", "Sharpen*", "Equalize*"}) chain.list.Append(caption, true);
+    chain.params.blur = 100;
+    chain.params.Sharpen1 = 50;
+    chain.params.Sharpen2 = 3;
+    filters::WatermarkSettings().Save(filters::PresetFiles::For(filter).config);
+    filters::WriteChainSection(filters::PresetFiles::For(filter).config, chain);
+
+    const pid_t pid = StartProgram({"--config", config.string(), "--preset", "Slow", "--format", "0", "--policy",
+                                    "overwrite", "-j", "1", "--out", out.string(), (dir / "in" / "big.bmp").string()},
+                                   dir / "stdout", dir / "stderr");
+    const Clock::time_point began = Clock::now();
+    while (!Catches(pid, SIGINT) && Clock::now() - began < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // well into the file
+    const Clock::time_point interrupted = Clock::now();
+    ::kill(pid, SIGINT);
+    const int status = Wait(pid);
+    const auto took = Clock::now() - interrupted;
+    std::cout << "[ stopped  ] " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms after Ctrl-C\n";
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadFile(dir / "stdout"), "big.bmp\tbig.bmp\tError: Stopped before the file was written\n");
+    EXPECT_NE(ReadFile(dir / "stderr").find("stopped with 1 cut short and 0 not started"), std::string::npos)
+        << ReadFile(dir / "stderr");
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -193,6 +194,44 @@ private slots:
         QVERIFY(!stopIcon());
         QVERIFY(start->isEnabled());
         QVERIFY(!form.Running());
+    }
+
+    // Cancel during a file that would take many seconds stops it within about a second: the
+    // window's events keep running while the file is worked on.
+    void cancelStopsALongFileWithinAboutASecond() {
+        imageops::TImageBuffer image(3000, 2000, imageops::TPixelFormat::pf24RGB);
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                image.RgbLine(y)[x] = {std::uint8_t(x * 7 + y), std::uint8_t(x ^ y), std::uint8_t(y * 3)};
+        const std::filesystem::path big = m_sources / "big.bmp";
+        WriteBytes(big, output::codecs::FindCodec(big)->writer(image, output::TIOParams(), {}));
+        output::TOutputForm form;
+        form.SetJobSource([&](output::BatchJob& job) {
+            job.sources = {big.string(), big.string()};
+            for (const char* caption : {"EdgeDetect", "Blur*", "Sharpen*", "Equalize*"})
+                job.chain.list.Append(caption, true);
+            job.chain.params.blur = 100;
+            job.chain.params.Sharpen1 = 50;
+            job.chain.params.Sharpen2 = 3;
+        });
+        form.show();
+        auto* start = form.findChild<QPushButton*>("Button1");
+        QElapsedTimer run;
+        qint64 cancelledAt = -1;
+        QTimer::singleShot(1000, &form, [&] {
+            start->click();
+            cancelledAt = run.elapsed();
+        });
+        run.start();
+        start->click();
+        const qint64 stoppedAfter = run.elapsed() - cancelledAt;
+        qInfo() << "Cancel clicked" << cancelledAt << "ms into the run, which stopped" << stoppedAfter << "ms later";
+        QVERIFY2(cancelledAt >= 0 && cancelledAt < 1500, qPrintable(QString::number(cancelledAt)));
+        QVERIFY2(stoppedAfter < 3000, qPrintable(QString::number(stoppedAfter)));
+        QCOMPARE(Rows(form.findChild<QTreeWidget*>("ListView2")),
+                 QStringList({"big.bmp|big.bmp|Error: Stopped before the file was written"}));
+        QVERIFY(std::filesystem::is_empty(m_out));
+        QCOMPARE(start->text(), QString("Process Now !"));
     }
 
     void processFilesOpensTheWindowOnTheBeforeImageAndRunsTheList() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "batch_fixture.h"
 #include "filters/chain_applier.h"
 #include "imageops/pixel_convert.h"
 #include "output/image_io.h"
@@ -13,6 +14,7 @@
 #include "unprivileged.h"
 
 using namespace output;
+using namespace batch_test;
 using imageops::TImageBuffer;
 using testing_support::Noise;
 using testing_support::ReadFile;
@@ -21,80 +23,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-void WriteImage(const std::filesystem::path& path, const TImageBuffer& image) {
-    imageops::TImageView view;
-    view.Bitmap() = image;
-    TImageIO io(view);
-    io.SaveToFile(path);
-    ASSERT_FALSE(io.Aborting()) << io.AbortReason();
-}
-
-TImageBuffer ReadImage(const std::filesystem::path& path) {
-    imageops::TImageView view;
-    TImageIO io(view);
-    io.LoadFromFile(path);
-    EXPECT_FALSE(io.Aborting()) << io.AbortReason();
-    return view.Bitmap();
-}
-
-TImageBuffer Negated(TImageBuffer image) {
-    imageops::Negative(image);
-    return image;
-}
-
-struct Recorded {
-    std::vector<std::string> events;  // "add 0", "status 0 Save", in call order
-    std::vector<LogRow> rows;         // final rows, in list order
-    std::vector<std::string> questions;
-};
-
-class BatchTest : public ::testing::Test {
-protected:
-    BatchTest() {
-        std::filesystem::create_directories(m_out);
-        m_job.outputFolder = m_out;
-        m_job.formatRow = 0;
-        m_job.options.existingFilePolicy = app::ExistingFilePolicy::Overwrite;
-        m_job.chain.list.Append("Negative", true);
-    }
-
-    std::string Source(const std::string& name, unsigned seed) {
-        const std::filesystem::path path = m_dir / "in" / name;
-        std::filesystem::create_directories(path.parent_path());
-        WriteImage(path, Noise(13, 7, seed));
-        return path.string();
-    }
-
-    BatchSummary Run(Recorded& record, bool answer = false) {
-        BatchCallbacks callbacks;
-        callbacks.rowAdded = [&](int index, const LogRow& row) {
-            EXPECT_EQ(row.status, LogStatus::Processing);
-            record.events.push_back("add " + std::to_string(index));
-        };
-        callbacks.rowStatus = [&](int index, const LogRow& row) {
-            record.events.push_back("status " + std::to_string(index) + " " + row.StatusText());
-            record.rows.push_back(row);
-        };
-        callbacks.askOverwrite = [&record, answer](const std::filesystem::path& path) {
-            record.questions.push_back(path.string());
-            return answer;
-        };
-        callbacks.cancelRequested = [this] { return m_cancel && m_cancel(); };
-        return RunBatch(m_job, callbacks);
-    }
-
-    std::vector<std::string> Statuses(const Recorded& record) const {
-        std::vector<std::string> texts;
-        for (const LogRow& row : record.rows) texts.push_back(row.outputName + " " + row.StatusText());
-        return texts;
-    }
-
-    TempDir m_dir;
-    std::filesystem::path m_out = m_dir / "out";
-    BatchJob m_job;
-    std::function<bool()> m_cancel;
-};
 
 using Texts = std::vector<std::string>;
 
@@ -189,27 +117,6 @@ TEST_F(BatchTest, OverwritesItsOwnSources) {
         Run(record);
         EXPECT_EQ(Statuses(record), (Texts{"a.png Overwrite", "b.png Overwrite", "c.png Overwrite"}));
         EXPECT_TRUE(SameImage(ReadImage(m_dir / "in" / "b.png"), Negated(Noise(13, 7, 21))));
-    }
-}
-
-// A rename series whose names are those of later sources: the later entry reads what the
-// earlier one wrote, as it would one file after the other.
-TEST_F(BatchTest, LaterEntryReadsWhatAnEarlierOneWrote) {
-    m_job.options.renameSeries = true;
-    m_job.options.renameText = "s";
-    m_job.options.startNumber = 2;
-    m_job.formatRow = 3;
-    m_job.outputFolder = m_dir / "in";
-    m_job.sources = {Source("x.png", 30), Source("s2.png", 31)};
-    for (int workers : {1, 2}) {
-        WriteImage(m_dir / "in" / "s2.png", Noise(13, 7, 31));
-        m_job.workers = workers;
-        Recorded record;
-        Run(record);
-        EXPECT_EQ(Statuses(record), (Texts{"s2.png Overwrite", "s3.png Save"})) << workers;
-        // s2.png held x's negative when the second entry read it.
-        EXPECT_TRUE(SameImage(ReadImage(m_dir / "in" / "s3.png"), Noise(13, 7, 30))) << workers;
-        std::filesystem::remove(m_dir / "in" / "s3.png");
     }
 }
 
