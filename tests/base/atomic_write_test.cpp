@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "test_support.h"
+#include "unprivileged.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -138,9 +139,10 @@ TEST(AtomicFile, WriteProtection) {
     }
     EXPECT_FALSE(base::IsWriteProtected(dir / "missing"));
     EXPECT_FALSE(base::IsWriteProtected(dir / "folder"));
-    if (::geteuid() != 0) {
-        EXPECT_TRUE(base::IsWriteProtected("/etc/hostname"));  // root's, 0644
-    }
+    // Another user's file that its owner may write (root's /etc/passwd, 0644).
+    EXPECT_EQ(testing_support::AsUnprivilegedUser(
+                  dir.Path(), [] { return std::string(base::IsWriteProtected("/etc/passwd") ? "protected" : "not"); }),
+              "protected");
 }
 
 // The temporary's name has one short length, so a target name of any length the file system
