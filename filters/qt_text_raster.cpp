@@ -84,17 +84,10 @@ TImageBuffer ToBuffer(const QImage& image) {
 std::vector<std::string> QtTextRaster::Families() const {
     RequireGuiApplication();
     std::vector<std::string> names;
-    // A family installed by several foundries comes once per foundry, as "Name [foundry]";
-    // the bare name picks one of them, so it is listed once.
-    for (QString family : QFontDatabase::families()) {
-        if (const qsizetype bracket = family.indexOf(" ["); bracket > 0 && family.endsWith(']'))
-            family.truncate(bracket);
-        names.push_back(family.toStdString());
-    }
+    for (const QString& family : QFontDatabase::families()) names.push_back(family.toStdString());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
     });
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

@@ -40,7 +40,9 @@ struct TextPlanes {
 class TextRaster {
 public:
     virtual ~TextRaster() = default;
-    // The installed typeface names, one per face, sorted without regard to letter case.
+    // The installed typeface names as the platform lists them, sorted without regard to letter
+    // case: a family installed by several foundries comes once per foundry, as "Name [foundry]".
+    // Presets store an index into this list.
     virtual std::vector<std::string> Families() const = 0;
     virtual TextPlanes Draw(const TextRequest& request, imageops::TRGB ink) const = 0;
 };

@@ -45,10 +45,28 @@ std::string DecodeText(const std::string& stored) {
 constexpr const char* kCommonSansFaces[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Arial",
                                             "Helvetica",   "FreeSans",        "Sans Serif"};
 
+// "Name [foundry]" picks that foundry's face; the bare name lets the platform pick one.
+std::string FamilyOf(const std::string& face) {
+    const std::size_t bracket = face.find(" [");
+    return bracket != std::string::npos && bracket > 0 && face.back() == ']' ? face.substr(0, bracket) : face;
+}
+
+std::vector<std::string> OfferedFaces(const std::vector<std::string>& installed) {
+    std::vector<std::string> faces;
+    for (const std::string& face : installed) {
+        std::string family = FamilyOf(face);
+        if (std::find(faces.begin(), faces.end(), family) == faces.end()) faces.push_back(std::move(family));
+    }
+    return faces;
+}
+
 }  // namespace
 
-WatermarkSettings::WatermarkSettings(std::vector<std::string> fontNames, PictureReader reader)
-    : m_fontNames(std::move(fontNames)), m_reader(std::move(reader)), m_picture(BuiltInLogo()) {}
+WatermarkSettings::WatermarkSettings(std::vector<std::string> installedFaces, PictureReader reader)
+    : m_installedFaces(std::move(installedFaces)),
+      m_fontNames(OfferedFaces(m_installedFaces)),
+      m_reader(std::move(reader)),
+      m_picture(BuiltInLogo()) {}
 
 std::string WatermarkSettings::FontFace() const {
     if (fontName < 0 || fontName >= static_cast<int>(m_fontNames.size())) return {};
@@ -58,6 +76,14 @@ std::string WatermarkSettings::FontFace() const {
 int WatermarkSettings::FaceIndex(const std::string& face) const {
     const auto found = std::find(m_fontNames.begin(), m_fontNames.end(), face);
     return found == m_fontNames.end() ? -1 : static_cast<int>(found - m_fontNames.begin());
+}
+
+int WatermarkSettings::StoredIndex() const {
+    const std::string face = FontFace();
+    if (face.empty()) return -1;
+    for (std::size_t i = 0; i < m_installedFaces.size(); ++i)
+        if (FamilyOf(m_installedFaces[i]) == face) return static_cast<int>(i);
+    return -1;
 }
 
 int WatermarkSettings::CommonSansIndex() const {
@@ -85,7 +111,7 @@ void WatermarkSettings::Save(const std::filesystem::path& file) {
     ini.WriteInteger("Position", "Y", base::StrToInt(yStep));
     ini.WriteBool("Text", "Enabled", textEnabled);
     ini.WriteString("Text", "Text", EncodeText(text));
-    ini.WriteInteger("Text", "FontName", fontName);
+    ini.WriteInteger("Text", "FontName", StoredIndex());
     // The index names a different face on another machine; the name travels.
     ini.WriteString("Text", "FontFace", FontFace());
     ini.WriteInteger("Text", "FontSize", base::StrToInt(fontSize));
@@ -117,8 +143,10 @@ void WatermarkSettings::Load(const std::filesystem::path& file) {
 
     textEnabled = read("Text", "Enabled") != 0;
     text = DecodeText(ini.ReadString("Text", "Text", "0"));
-    const int face = read("Text", "FontName");
-    fontName = face >= 0 && face < static_cast<int>(m_fontNames.size()) ? face : -1;
+    const int storedIndex = read("Text", "FontName");
+    fontName = storedIndex >= 0 && storedIndex < static_cast<int>(m_installedFaces.size())
+                   ? FaceIndex(FamilyOf(m_installedFaces[static_cast<std::size_t>(storedIndex)]))
+                   : -1;
     if (ini.ValueExists("Text", "FontFace")) {
         const std::string stored = ini.ReadString("Text", "FontFace", "");
         fontName = stored.empty() ? -1 : FaceIndex(stored);

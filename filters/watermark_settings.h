@@ -17,9 +17,10 @@ namespace filters {
 // when it is used. Fresh values are those of a newly created dialog.
 class WatermarkSettings {
 public:
-    // fontNames: the entries of the typeface list (TextRaster::Families()); reader: how a
+    // installedFaces: TextRaster::Families(), the list stored indexes count in; reader: how a
     // chosen or stored picture file is read.
-    explicit WatermarkSettings(std::vector<std::string> fontNames = {}, PictureReader reader = ReadPictureWithQImage);
+    explicit WatermarkSettings(std::vector<std::string> installedFaces = {},
+                               PictureReader reader = ReadPictureWithQImage);
 
     // Position: 0..8 in reading order (0 top-left, 4 centre, 8 bottom-right).
     int position = 0;
@@ -51,6 +52,7 @@ public:
     imageops::TColor frameBackground = imageops::clBtnFace;
     int frameOpacity = 50;  // percent, 0..100
 
+    // The typeface list the dialog offers: each family once, without its foundry.
     const std::vector<std::string>& FontNames() const { return m_fontNames; }
     // The selected typeface name; empty when none is selected.
     std::string FontFace() const;
@@ -86,6 +88,11 @@ private:
     // The first installed face of a short list of common sans faces; -1 when none is.
     int CommonSansIndex() const;
 
+    // The stored FontName keeps counting in the installed list, so that presets written when
+    // the dialog offered that list name the same face, and theirs keeps naming ours.
+    int StoredIndex() const;
+
+    std::vector<std::string> m_installedFaces;
     std::vector<std::string> m_fontNames;
     PictureReader m_reader;
     imageops::TImageBuffer m_picture;

@@ -221,6 +221,28 @@ TEST(WatermarkSettings, TheFaceIsFoundByNameThenIndexElseACommonSans) {
     }
 }
 
+// The platform lists a family once per foundry; the dialog offers it once. A stored index
+// counts in the platform's list, so older presets keep their face and ours keep meaning it.
+TEST(WatermarkSettings, StoredIndexesCountInTheInstalledList) {
+    const std::vector<std::string> installed{"Alpha", "Beta [Adobe]", "Beta [URW]", "Gamma"};
+    TempDir dir;
+    const auto file = dir / "face.Config";
+    for (const auto& [index, face] : std::vector<std::pair<const char*, std::string>>{
+             {"0", "Alpha"}, {"1", "Beta"}, {"2", "Beta"}, {"3", "Gamma"}, {"4", ""}}) {
+        std::filesystem::remove(file);
+        base::IniFile(file).WriteString("Text", "FontName", index);
+        WatermarkSettings s(installed);
+        s.Load(file);
+        EXPECT_EQ(s.FontFace(), face) << index;
+    }
+    WatermarkSettings s(installed);
+    EXPECT_EQ(s.FontNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    s.fontName = 2;
+    s.Save(file);
+    EXPECT_EQ(base::IniFile(file).ReadInteger("Text", "FontName", -1), 3);
+    EXPECT_EQ(base::IniFile(file).ReadString("Text", "FontFace", ""), "Gamma");
+}
+
 TEST(WatermarkSettings, ValuesAreTakenAsTheControlsTakeThem) {
     struct Case {
         const char* section;
