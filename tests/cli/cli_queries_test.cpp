@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "app/version.h"
@@ -19,6 +18,19 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// The fields of a line, set apart by runs of two or more blanks.
+Names Fields(const std::string& line) {
+    Names fields;
+    std::size_t start = 0;
+    for (std::size_t gap; (gap = line.find("  ", start)) != std::string::npos;) {
+        fields.push_back(line.substr(start, gap - start));
+        start = line.find_first_not_of(' ', gap);
+        if (start == std::string::npos) return fields;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
 // Split as the desktop entry's generator and the completion split it: at runs of two or more
 // blanks. Every line has four fields, and every catalogue row but 0 is named by one format.
 TEST(FormatList, FourColumnsEveryCatalogueRowOnce) {
@@ -29,17 +41,19 @@ TEST(FormatList, FourColumnsEveryCatalogueRowOnce) {
     std::getline(text, line);
     EXPECT_EQ(line.rfind("Format  ", 0), 0u) << line;
     while (std::getline(text, line)) {
-        const std::regex gap(" {2,}");
-        const std::vector<std::string> fields(std::sregex_token_iterator(line.begin(), line.end(), gap, -1),
-                                              std::sregex_token_iterator());
+        const Names fields = Fields(line);
         ASSERT_EQ(fields.size(), 4u) << line;
         formats[fields[0]] = fields;
-        const std::regex row("(\\d+) ([a-z0-9]+)");
-        for (auto it = std::sregex_iterator(fields[3].begin(), fields[3].end(), row); it != std::sregex_iterator();
-             ++it) {
-            const int number = std::stoi((*it)[1]);
+        if (fields[3] == "-") continue;
+        // "2 bmp, 9 bmp": each row number with the extension it writes.
+        std::istringstream named(fields[3]);
+        for (std::string entry; std::getline(named >> std::ws, entry, ',');) {
+            std::istringstream parts(entry);
+            int number = -1;
+            std::string extension;
+            ASSERT_TRUE(parts >> number >> extension) << line;
             ++rows[number];
-            EXPECT_EQ((*it)[2], output::WrittenExtension(number)) << line;
+            EXPECT_EQ(extension, output::WrittenExtension(number)) << line;
         }
     }
     for (int row = 1; row < static_cast<int>(output::kFormatRows.size()); ++row) EXPECT_EQ(rows[row], 1) << row;

@@ -204,7 +204,7 @@ private slots:
             for (int x = 0; x < image.Width(); ++x)
                 image.RgbLine(y)[x] = {std::uint8_t(x * 7 + y), std::uint8_t(x ^ y), std::uint8_t(y * 3)};
         const std::filesystem::path big = m_sources / "big.bmp";
-        WriteBytes(big, output::codecs::FindCodec(big)->writer(image, output::TIOParams(), {}));
+        WriteBytes(big, output::codecs::FindFormat(big)->writer(image, output::TIOParams(), {}));
         output::TOutputForm form;
         form.SetJobSource([&](output::BatchJob& job) {
             job.sources = {big.string(), big.string()};

@@ -10,8 +10,8 @@
 #include "test_support.h"
 
 using namespace batch_test;
-using testing_support::MaxDifference;
 using testing_support::ReadFile;
+using testing_support::SameImage;
 using testing_support::WriteFile;
 
 namespace {
@@ -130,7 +130,7 @@ TEST_F(BatchTest, AnOutputNeverReplacesASourceNotReadYet) {
             EXPECT_EQ(others, c.rows);
             EXPECT_EQ(summary.failed, 1);
             // The later entry read the source as it was before the run.
-            EXPECT_EQ(MaxDifference(ReadImage(in / c.result), Negated(Noise(13, 7, c.seed))), 0);
+            EXPECT_TRUE(SameImage(ReadImage(in / c.result), Negated(Noise(13, 7, c.seed))));
         }
 }
 
@@ -156,7 +156,7 @@ TEST_F(BatchTest, OverwritingRespectsWriteProtectionAndKeepsPermissions) {
         EXPECT_EQ(ModeOf(m_out / "locked.png"), 0444u);
         EXPECT_EQ(ModeOf(m_out / "private.png"), 0600u);
         EXPECT_EQ(ModeOf(m_out / "shared.png"), 0664u);
-        EXPECT_EQ(MaxDifference(ReadImage(m_out / "private.png"), Negated(Noise(13, 7, 2))), 0);
+        EXPECT_TRUE(SameImage(ReadImage(m_out / "private.png"), Negated(Noise(13, 7, 2))));
         if (policy == app::ExistingFilePolicy::Prompt) {
             EXPECT_EQ(record.questions, (Texts{(m_out / "private.png").string(), (m_out / "shared.png").string()}));
         }
@@ -186,7 +186,7 @@ TEST_F(BatchTest, OutputNamesOfUpTo255Bytes) {
         }
         EXPECT_EQ(summary.written, 3);
     }
-    EXPECT_EQ(MaxDifference(ReadImage(m_out / (std::string(251, 'p') + ".bmp")), Negated(Noise(13, 7, 255))), 0);
+    EXPECT_TRUE(SameImage(ReadImage(m_out / (std::string(251, 'p') + ".bmp")), Negated(Noise(13, 7, 255))));
     EXPECT_EQ(Names(m_out).size(), 6u);  // nothing else left behind
 }
 

@@ -100,7 +100,7 @@ TEST_F(BatchTest, FilesAreBudgetedByTheSizeTheirHeadersGive) {
     imageops::TImageView small;
     small.Bitmap() = Noise(1, 1, 4);
     const output::codecs::Bytes png =
-        output::codecs::FindCodec("x.png")->writer(small.Bitmap(), output::TIOParams(), {});
+        output::codecs::FindFormat("x.png")->writer(small.Bitmap(), output::TIOParams(), {});
     std::string header(png.begin(), png.end());
     for (const std::size_t at : {16u, 20u}) header.replace(at, 4, std::string("\0\0\x4e\x20", 4));
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data() + 12), 17);

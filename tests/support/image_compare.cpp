@@ -33,9 +33,15 @@ Layout LayoutOf(TPixelFormat format) {
             return {3, kColour};
         case TPixelFormat::pf32RGB:
             return {4, kColour};
-        default:
-            return {1, kGrey};
+        case TPixelFormat::pfNull:
+        case TPixelFormat::pf8g:
+        case TPixelFormat::pf32f:
+        case TPixelFormat::pfCMYK:
+        case TPixelFormat::pf48RGB:
+        case TPixelFormat::pfCIELab:
+            break;
     }
+    return {1, kGrey};
 }
 
 struct Difference {
