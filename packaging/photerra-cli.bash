@@ -53,7 +53,9 @@ _photerra_cli()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+        # Short and long forms both: _parse_help keeps only the long one of "-j N, --jobs N".
+        COMPREPLY=($(compgen -W '$("$1" --help 2>/dev/null | grep -E "^  -" |
+            grep -oE "(^|[ ,])--?[a-z][a-z-]*" | tr -d " ," | sort -u)' -- "$cur"))
         return
     fi
     _filedir

@@ -82,8 +82,8 @@ TEST(Flip, EachDirectionMovesTheRightAxis) {
             }
         Flip(horizontal, TFlipDir::fdHorizontal);
         Flip(vertical, TFlipDir::fdVertical);
-        EXPECT_TRUE(SameImage(horizontal, Coordinates(w, h)));
-        EXPECT_TRUE(SameImage(vertical, Coordinates(w, h)));
+        EXPECT_TRUE(SameImage(horizontal, Coordinates(w, h, true)));
+        EXPECT_TRUE(SameImage(vertical, Coordinates(w, h, true)));
     }
 }
 

@@ -157,7 +157,7 @@ TEST(Rotate, QuarterTurnsAreExactAndSwapTheSides) {
     EXPECT_EQ(half.RgbLine(0)[0], CoordinatePixel(6, 3));
 
     for (double same : {270.0, -450.0}) {
-        TImageBuffer image = Coordinates(7, 4);
+        TImageBuffer image = Coordinates(7, 4, true);
         Rotate(image, same, true, TAntialiasMode::amFast, kBackground);
         EXPECT_TRUE(SameImage(image, right)) << same;
     }

@@ -75,6 +75,7 @@ TEST(GifCodec, TransparencyByColourAndByAlpha) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             EXPECT_EQ(back.image.AlphaChannel()->ScanLine(y)[x], image.RgbLine(y)[x] == key ? 0 : 255);
+    back.image.RemoveAlphaChannel();  // the colours under the transparent pixels stay
     EXPECT_TRUE(SameImage(back.image, image));
 
     // Without the flag, alpha below 128 is transparent, at or above it opaque; 1-bit files
