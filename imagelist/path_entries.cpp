@@ -10,14 +10,15 @@ namespace imagelist {
 
 PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
                              const ExtensionFilter& scanned,
-                             const std::function<bool(const std::filesystem::path&)>& readable) {
+                             const std::function<bool(const std::filesystem::path&)>& readable,
+                             const std::filesystem::path& skipped) {
     PathEntries result;
     for (const std::string& given : paths) {
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
         const std::filesystem::file_status status = std::filesystem::status(path, error);
         if (std::filesystem::is_directory(status)) {
-            ScanFolder(path, includeSubfolders, scanned, result.entries);
+            ScanFolder(path, includeSubfolders, scanned, result.entries, skipped);
         } else if (!std::filesystem::exists(status)) {
             result.refused.push_back(given + ": no such file or folder");
         } else if (LowerExtension(path) == ".mvsl") {

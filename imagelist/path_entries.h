@@ -13,7 +13,8 @@ namespace imagelist {
 // a folder gives the files scanned takes, as Add Folder does, an image-list file (.mvsl) its
 // lines, a file that readable accepts itself. Entries are absolute paths. A path that does not exist, a
 // file readable refuses and a list file that cannot be read are refused, each with a line
-// saying why.
+// saying why. A scanned folder leaves out its subfolder `skipped` (the output folder, should it
+// lie inside), as Add Folder does.
 struct PathEntries {
     std::vector<std::string> entries;
     std::vector<std::string> refused;
@@ -21,6 +22,7 @@ struct PathEntries {
 
 PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool includeSubfolders,
                              const ExtensionFilter& scanned,
-                             const std::function<bool(const std::filesystem::path&)>& readable);
+                             const std::function<bool(const std::filesystem::path&)>& readable,
+                             const std::filesystem::path& skipped = {});
 
 }  // namespace imagelist

@@ -167,18 +167,22 @@ void ImageListPanel::AddFolder() {
     const QString folder = base::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
-    // Pictures converted before into an output folder inside the chosen one are no sources.
-    const std::string output = base::ProjectDirExists() ? base::ProjectDir().OutputFolder() : std::string();
-    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::FolderScanTakes, paths, output);
+    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::FolderScanTakes, paths, OutputFolder());
     AddEntries(paths);
+}
+
+std::string ImageListPanel::OutputFolder() {
+    return base::ProjectDirExists() ? base::ProjectDir().OutputFolder() : std::string();
 }
 
 void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
     const PathEntries found = EntriesFromPaths(
-        paths, IncludeSubfoldersOption(), output::codecs::FolderScanTakes, [](const std::filesystem::path& file) {
+        paths, IncludeSubfoldersOption(), output::codecs::FolderScanTakes,
+        [](const std::filesystem::path& file) {
             const output::codecs::FormatEntry* format = output::codecs::FindFormat(file);
             return format && format->reader;
-        });
+        },
+        OutputFolder());
     if (!found.entries.empty()) AddEntries(found.entries);
     if (found.refused.empty()) return;
     // A file manager can hand over hundreds of files; the note names the first few.

@@ -64,6 +64,9 @@ private:
     // Appends entries, refreshes the count label and shows the list for good.
     void AddEntries(const std::vector<std::string>& paths);
     void MoveSelected(void (ImageList::*step)());
+    // The folder the next run writes into: pictures converted before into it, when it lies
+    // inside a folder being scanned, are no sources.
+    static std::string OutputFolder();
 
     ImageList m_images;
     ImageListView* m_listView1;

@@ -54,6 +54,10 @@ TEST_F(EntriesFromPathsTest, FilesFoldersAndListsInOrder) {
     Strings sorted = deep.entries;
     std::sort(sorted.begin(), sorted.end());  // directory order is the file system's
     EXPECT_EQ(sorted, (Strings{At("pics/a.jpg"), At("pics/sub/b.png")}));
+
+    const imagelist::PathEntries skipping =
+        imagelist::EntriesFromPaths({At("pics/")}, true, Scanned, Readable, At("pics/sub"));
+    EXPECT_EQ(skipping.entries, Strings{At("pics/a.jpg")});
 }
 
 TEST_F(EntriesFromPathsTest, RefusedWithTheirReasons) {
