@@ -40,6 +40,14 @@ QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
     return line;
 }
 
+// What the previews show in place of a file that opened but could not be read.
+QString UnreadableNotice(const std::string& path, const std::string& reason) {
+    QString text =
+        QStringLiteral("Cannot show %1").arg(QString::fromStdString(std::filesystem::path(path).filename().string()));
+    if (!reason.empty()) text += '\n' + QString::fromStdString(reason);
+    return text;
+}
+
 }  // namespace
 
 // The after view's effect record is the preset's: the one the effect dialogs edit and every
@@ -188,16 +196,20 @@ void TForm1::ListView1Click() {
     if (*current != m_lastClickedIndex) {
         m_previews->Before().SetAutoFit(true);
         m_previews->After().SetAutoFit(true);
+        const std::string& path = m_imageList->Images().Entry(*current);
         imageops::TImageBuffer image;
+        std::string reason;
+        bool decoded = false;
         try {
-            // A file that does not decode leaves the view empty; one that does not open is
-            // reported, and the next click tries again.
-            preview::LoadImageFile(m_imageList->Images().Entry(*current), image);
+            // A file that does not decode leaves the view empty and says why in it; one that
+            // does not open is reported, and the next click tries again.
+            decoded = preview::LoadImageFile(path, image, &reason);
         } catch (const std::exception& error) {
             base::ShowException(this, QString::fromStdString(error.what()));
             return;
         }
         m_previews->Before().SetImage(image);
+        m_previews->Before().SetNotice(decoded ? QString() : UnreadableNotice(path, reason));
         if (m_afterViewTracking) RefreshAfterView();
     }
     m_lastClickedIndex = *current;
@@ -215,6 +227,7 @@ void TForm1::RefreshAfterView() {
         }
     }
     after.ImageChanged();
+    after.SetNotice(m_previews->Before().Notice());
     m_filterList->ChainShown();
 }
 

@@ -5,7 +5,7 @@
 
 namespace preview {
 
-bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image) {
+bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image, std::string* reason) {
     image = imageops::TImageBuffer();
     imageops::TImageView view;
     output::TImageIO io(view);
@@ -14,7 +14,10 @@ bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image) {
     } catch (const output::FileIOError& error) {
         throw base::FileError(error.what());
     }
-    if (io.Aborting()) return false;
+    if (io.Aborting()) {
+        if (reason) *reason = io.AbortReason();
+        return false;
+    }
     image = std::move(view.Bitmap());
     return true;
 }

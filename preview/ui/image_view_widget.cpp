@@ -83,6 +83,11 @@ void ImageViewWidget::ImageChanged() {
         ApplyZoom(m_zoom);
 }
 
+void ImageViewWidget::SetNotice(const QString& text) {
+    m_notice = text;
+    viewport()->update();
+}
+
 void ImageViewWidget::SetAutoFit(bool on) {
     m_autoFit = on;
     if (!on || m_display.isNull()) {
@@ -140,7 +145,12 @@ QRectF ImageViewWidget::ImageRect() const {
 void ImageViewWidget::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), Qt::black);
-    if (m_display.isNull()) return;
+    if (m_display.isNull()) {
+        if (m_notice.isEmpty()) return;
+        painter.setPen(QColor(220, 220, 220));
+        painter.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, m_notice);
+        return;
+    }
     const QRectF target = ImageRect();
     if (m_zoom < 100.0) {
         // Area-averaged once per zoom: sharper than sampling the full image on every paint.

@@ -36,6 +36,10 @@ public:
     void SetZoom(double percent);
     // Mouse-wheel zoom around the pointer and scrolling by dragging with the left button.
     void SetMouseInteraction(bool on) { m_mouseInteraction = on; }
+    // A line or two shown in place of the picture while the view holds none (a file that could
+    // not be read says why); empty shows plain black.
+    void SetNotice(const QString& text);
+    const QString& Notice() const { return m_notice; }
 
 signals:
     void ZoomChanged(double percent);
@@ -63,6 +67,7 @@ private:
     imageops::TImageView m_view;
     QImage m_display;  // all visible layers composed
     QImage m_shrunk;   // m_display at the current zoom when below 100 %
+    QString m_notice;
     bool m_autoFit = true;
     double m_zoom = 100.0;
     bool m_mouseInteraction = false;

@@ -112,11 +112,23 @@ private slots:
         ClickRow(0);  // not counted as loaded: tried and reported again
         QCOMPARE(m_env->prompter.messages.size(), 2);
 
-        // A file that opens but does not decode is no error: the views are left empty.
+        // A file that opens but does not decode is no error: the views are left empty and
+        // say why, until a file that reads replaces it.
         ClickRow(1);
         QCOMPARE(m_env->prompter.messages.size(), 2);
         QVERIFY(m_before->Image().Empty());
         QCOMPARE(m_chainRuns, 1);
+        QVERIFY2(m_before->Notice().startsWith("Cannot show garbage.jpg\n") && m_before->Notice().size() > 25,
+                 qPrintable(m_before->Notice()));
+        QCOMPARE(m_after->Notice(), m_before->Notice());
+        const QImage shown = m_before->grab().toImage();
+        QVERIFY2(std::any_of(shown.bits(), shown.bits() + shown.sizeInBytes(), [](uchar b) { return b > 128; }),
+                 "the notice is painted on the black");
+
+        AddImages({WriteImage("red.png", Qt::red, QSize(4, 4))});
+        ClickRow(2);
+        QVERIFY(m_before->Notice().isEmpty());
+        QVERIFY(m_after->Notice().isEmpty());
     }
 
     void failingChainIsReportedAndTheCopyStays() {
