@@ -59,12 +59,18 @@ MessageLogPage::MessageLogPage(QWidget* parent)
     m_progressBar1->setValue(0);
     m_progressBar1->setTextVisible(false);
     m_progressBar1->setFixedHeight(8);
+    m_fileProgress = new QProgressBar(this);
+    m_fileProgress->setObjectName("FileProgress");
+    m_fileProgress->setRange(0, 1);
+    m_fileProgress->setValue(0);
+    m_fileProgress->setFormat(QString());
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_listView2, 1);
     top->addLayout(buttons);
     auto* root = new QVBoxLayout(this);
     root->addLayout(top, 1);
+    root->addWidget(m_fileProgress);
     root->addWidget(m_progressBar1);
 
     connect(openFile, &QToolButton::clicked, this, &MessageLogPage::SpeedButton2Click);
@@ -101,6 +107,9 @@ void MessageLogPage::Clear() {
     m_log.Clear();
     m_listView2->clear();
     m_progressBar1->setValue(0);
+    m_fileProgress->setRange(0, 1);
+    m_fileProgress->setValue(0);
+    m_fileProgress->setFormat(QString());
 }
 
 void MessageLogPage::ScrollDown() {
@@ -109,6 +118,25 @@ void MessageLogPage::ScrollDown() {
 }
 
 void MessageLogPage::SetProgress(int percent) { m_progressBar1->setValue(std::clamp(percent, 0, 100)); }
+
+void MessageLogPage::SetFileProgress(int fileNumber, int finished, int count) {
+    m_fileProgress->setRange(0, std::max(1, count));
+    m_fileProgress->setValue(std::clamp(finished, 0, std::max(1, count)));
+    m_fileProgress->setFormat(QStringLiteral("File %1 of %2").arg(fileNumber).arg(count));
+}
+
+bool MessageLogPage::ShowFirstFailure() {
+    const auto& rows = m_log.Rows();
+    const auto failed =
+        std::find_if(rows.begin(), rows.end(), [](const LogRow& row) { return row.status == LogStatus::Error; });
+    if (failed == rows.end()) return false;
+    QTreeWidgetItem* item = m_listView2->topLevelItem(static_cast<int>(failed - rows.begin()));
+    if (!item) return false;
+    m_listView2->setCurrentItem(item);
+    m_listView2->scrollToItem(item);
+    m_listView2->setFocus();
+    return true;
+}
 
 int MessageLogPage::SelectedRow() const {
     const QList<QTreeWidgetItem*> selected = m_listView2->selectedItems();

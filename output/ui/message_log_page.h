@@ -30,6 +30,10 @@ public:
     // Moves the list down by a few pixels, so the newest rows come into view.
     void ScrollDown();
     void SetProgress(int percent);
+    // The run's place in the list: "File n of N" over a bar of the files finished.
+    void SetFileProgress(int fileNumber, int finished, int count);
+    // Selects the first row whose file failed and brings it into view; false when none did.
+    bool ShowFirstFailure();
 
     // The selected row, or -1.
     int SelectedRow() const;
@@ -57,6 +61,7 @@ private:
     bool m_commandsEnabled = true;
     QTreeWidget* m_listView2;
     QProgressBar* m_progressBar1;
+    QProgressBar* m_fileProgress;
 };
 
 }  // namespace output

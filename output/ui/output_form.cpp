@@ -315,15 +315,19 @@ void TOutputForm::Button1Click() {
         base::ShowException(this, QString::fromStdString(failure.what()));
     }
     if (m_running) {
-        // Stopping: the button stays off until the current file's step has ended, so no
-        // second run can start inside this one.
-        m_runFlag = false;
-        m_button1->setText("Process Now !");
-        m_button1->setIcon(RunIcon(false));
-        m_button1->setEnabled(false);
+        StopRun();
         return;
     }
     StartRun(folder);
+}
+
+void TOutputForm::StopRun() {
+    // The button stays off until the current file's step has ended, so no second run can
+    // start inside this one.
+    m_runFlag = false;
+    m_button1->setText("Process Now !");
+    m_button1->setIcon(RunIcon(false));
+    m_button1->setEnabled(false);
 }
 
 void TOutputForm::SetRunning(bool running) {

@@ -66,6 +66,8 @@ private:
     // Runs the image list through the chain into folder, driving the log and the progress
     // bar; returns when the run has ended or was cancelled.
     void StartRun(const std::filesystem::path& folder);
+    // "Cancel": the run stops after its current file.
+    void StopRun();
     void SetRunning(bool running);
     // The 18 rows of the format list, with columns wide enough for their texts.
     void BuildCatalogue();

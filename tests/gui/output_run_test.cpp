@@ -88,7 +88,8 @@ private slots:
         SelectRow(list, 1);  // JPG
         QStringList captionsWhileAsked;
         m_env->prompter.onMessage = [&] { captionsWhileAsked << start->text() + (close->isEnabled() ? "+" : "-"); };
-        m_env->prompter.answers = {QMessageBox::No, QMessageBox::Yes};
+        // The last answer takes up the end box's offer to show what failed.
+        m_env->prompter.answers = {QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
         start->click();
 
         const QString folder = QString::fromStdString(m_out.string()) + "/";
@@ -97,12 +98,16 @@ private slots:
             const ScriptedPrompter::Shown& asked = m_env->prompter.messages[i];
             QCOMPARE(asked.title, QString("Overwrite"));
             QCOMPARE(asked.icon, QMessageBox::Warning);
-            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll |
+                                        QMessageBox::Cancel);
         }
         QCOMPARE(m_env->prompter.messages[0].text, folder + "b.jpg already exits.\nDo you want to overwrite it?");
         QCOMPARE(m_env->prompter.messages[1].text, folder + "c.jpg already exits.\nDo you want to overwrite it?");
         const ScriptedPrompter::Shown& done = m_env->prompter.messages[2];
-        QCOMPARE(done.title + ":" + done.text, QString("OK:Done"));
+        QCOMPARE(done.title + ":" + done.text,
+                 QString("OK:Done: 2 written, 1 skipped, 1 failed.\n\nShow the files that failed in the log?"));
+        QCOMPARE(done.icon, QMessageBox::Warning);
+        QCOMPARE(done.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(captionsWhileAsked, QStringList({"Cancel-", "Cancel-", "Process Now !+"}));
 
         auto* log = form.findChild<QTreeWidget*>("ListView2");
@@ -116,6 +121,10 @@ private slots:
         QCOMPARE(ReadBytes(m_out / "a.jpg").substr(0, 2), std::string("\xFF\xD8"));
         QVERIFY(!std::filesystem::exists(m_out / "d.jpg"));
         QVERIFY(form.findChild<QProgressBar*>("ProgressBar1")->value() > 0);
+        QCOMPARE(log->currentItem(), log->topLevelItem(3));  // the offer taken: the failed file
+        const auto* files = form.findChild<QProgressBar*>("FileProgress");
+        QCOMPARE(files->format() + QString(" %1/%2").arg(files->value()).arg(files->maximum()),
+                 QString("File 4 of 4 4/4"));
         QCOMPARE(start->text(), QString("Process Now !"));
         const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         QCOMPARE(ini.ReadString("Config", "Format", ""), std::string("1"));
@@ -189,11 +198,52 @@ private slots:
         QVERIFY(std::filesystem::exists(m_out / "p0.png"));
         QVERIFY(!std::filesystem::exists(m_out / "p1.png"));
         QCOMPARE(m_env->prompter.messages.size(), 1);
-        QCOMPARE(m_env->prompter.messages[0].text, QString("Done"));
+        QCOMPARE(m_env->prompter.messages[0].text,
+                 QString("Done: 1 written, 0 skipped, 0 failed.\nThe run was cancelled; 4 of the files were not "
+                         "processed."));
+        QCOMPARE(m_env->prompter.messages[0].icon, QMessageBox::Information);
         QCOMPARE(start->text(), QString("Process Now !"));
         QVERIFY(!stopIcon());
         QVERIFY(start->isEnabled());
         QVERIFY(!form.Running());
+    }
+
+    // "to All" answers the later questions of the run too; Cancel keeps the file it was asked
+    // about and stops the run after it.
+    void overwriteQuestionAnswersForTheRestOrStops_data() {
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("statuses");
+        using B = QMessageBox::StandardButton;
+        QTest::newRow("yes to all") << QList<B>{B::Yes, B::YesToAll} << 2 << "Overwrite Overwrite Overwrite Overwrite";
+        QTest::newRow("no to all") << QList<B>{B::NoToAll} << 1 << "Skip Skip Skip Skip";
+        QTest::newRow("cancel") << QList<B>{B::Yes, B::Cancel} << 2 << "Overwrite Skip";
+    }
+    void overwriteQuestionAnswersForTheRestOrStops() {
+        QFETCH(QList<QMessageBox::StandardButton>, answers);
+        QFETCH(int, questions);
+        QFETCH(QString, statuses);
+        std::vector<std::string> sources;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            WritePng(m_sources / (std::string(name) + ".png"), 30);
+            sources.push_back((m_sources / (std::string(name) + ".png")).string());
+            std::ofstream(m_out / (std::string(name) + ".png")) << "old";
+        }
+        output::TOutputForm form;
+        form.SetJobSource([&](output::BatchJob& job) { job.sources = sources; });
+        form.show();
+        m_env->prompter.answers = answers;
+        form.findChild<QPushButton*>("Button1")->click();
+
+        QCOMPARE(m_env->prompter.messages.size(), questions + 1);
+        QStringList shown;
+        for (const QString& row : Rows(form.findChild<QTreeWidget*>("ListView2"))) shown << row.section('|', 2);
+        QCOMPARE(shown.join(' '), statuses);
+        const int written = static_cast<int>(statuses.count("Overwrite"));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(ReadBytes(m_out / (std::string(1, char('a' + i)) + ".png")) == "old", i >= written);
+        QVERIFY(m_env->prompter.messages.back().text.startsWith("Done: "));
+        QCOMPARE(form.findChild<QPushButton*>("Button1")->text(), QString("Process Now !"));
     }
 
     // Cancel during a file that would take many seconds stops it within about a second: the
