@@ -118,7 +118,10 @@ int OpenNamed(const std::filesystem::path& folder, std::filesystem::path& name) 
 void TakeAttributesOf(const std::filesystem::path& target, int fd) {
     struct stat old {};
     if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not allowed to give the file away: the group alone where we may, else it stays ours.
+        [[maybe_unused]] const int grouped = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
     ::fchmod(fd, old.st_mode & 07777);
 }
 

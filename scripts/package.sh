@@ -9,12 +9,15 @@ cd "$(dirname "$0")/.."
 scripts/setup-deps.sh --package
 
 build=build/package
-root=$build/root
+# The tree dpkg-shlibdeps expects: a source package's debian/control beside debian/PACKAGE.
+meta=$build/meta
+root=$meta/debian/photerra
 maintainer="Kelvane Photerra developers <support@photerra.example.org>"
 
-# The flags a Debian build uses (stack protector, fortified functions, read-only relocations)
+# The flags a Debian build uses (stack protector, fortified functions, read-only relocations
+# bound at start)
 # without the debugging information, which the package does not ship.
-export DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
+export DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
@@ -45,15 +48,14 @@ cp packaging/copyright "$doc/copyright"
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod go-w {} +
 
-# dpkg-shlibdeps wants a source package's control file to name the package it works for.
-meta=$build/meta
-mkdir -p "$meta/debian"
+# dpkg-shlibdeps wants a source package's control file to name the package it works for, and
+# finds the package's tree by its DEBIAN folder.
+mkdir -p "$root/DEBIAN"
 printf 'Source: photerra\nMaintainer: %s\n\nPackage: photerra\nArchitecture: any\n' "$maintainer" \
   > "$meta/debian/control"
-mapfile -t binaries < <(find "$root" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' sh {} \; -print)
-shlibs=$(cd "$meta" && dpkg-shlibdeps -O "${binaries[@]/#/$PWD/}" | sed -n 's/^shlibs:Depends=//p')
+shlibs=$(cd "$meta" && mapfile -t binaries < <(find debian/photerra -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' sh {} \; -print) &&
+  dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')
 
-mkdir -p "$root/DEBIAN"
 cat > "$root/DEBIAN/control" <<EOF
 Package: photerra
 Version: $version
