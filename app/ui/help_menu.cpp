@@ -48,13 +48,15 @@ void A1Click(QWidget* owner) {
 
 void BuildHelpMenu(QMainWindow& window, QMenu& help) {
     help.setObjectName("Help1");
-    QAction* submit = help.addAction("Submit Question or Bug...");
+    QAction* submit = help.addAction("&Submit Question or Bug...");
     submit->setObjectName("SubmitQuestionorBug1");
     help.addSeparator();
     QAction* web = help.addAction(kWebAddress);
     web->setObjectName("w1");
+    // The web site is the program's help.
+    web->setShortcut(QKeySequence::HelpContents);
     help.addSeparator();
-    QAction* about = help.addAction("About...");
+    QAction* about = help.addAction("&About...");
     about->setObjectName("A1");
     QObject::connect(submit, &QAction::triggered, &window, [&window] { SubmitQuestionorBug1Click(&window); });
     QObject::connect(web, &QAction::triggered, &window, [&window] { w1Click(&window); });

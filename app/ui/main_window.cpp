@@ -102,31 +102,38 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() { FormDestroy(); }
 
 void TForm1::BuildMenus() {
-    QMenu* files = menuBar()->addMenu("Files");
+    QMenu* files = menuBar()->addMenu("&Files");
     files->setObjectName("Files1");
-    const auto add = [](QMenu* menu, const char* name, const QString& caption) {
+    const auto add = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(name);
+        action->setShortcut(keys);
         return action;
     };
     using imagelist::ImageListPanel;
-    connect(add(files, "AddImages1", "Add Images..."), &QAction::triggered, m_imageList, &ImageListPanel::AddImage);
-    connect(add(files, "AddFolder1", "Add Folder..."), &QAction::triggered, m_imageList, &ImageListPanel::AddFolder);
-    connect(add(files, "Remove1", "Remove"), &QAction::triggered, m_imageList, &ImageListPanel::Remove);
-    connect(add(files, "Clear1", "Clear"), &QAction::triggered, m_imageList, &ImageListPanel::Clear);
+    connect(add(files, "AddImages1", "&Add Images...", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            m_imageList, &ImageListPanel::AddImage);
+    connect(add(files, "AddFolder1", "Add &Folder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
+            &QAction::triggered, m_imageList, &ImageListPanel::AddFolder);
+    connect(add(files, "Remove1", "&Remove"), &QAction::triggered, m_imageList, &ImageListPanel::Remove);
+    connect(add(files, "Clear1", "&Clear"), &QAction::triggered, m_imageList, &ImageListPanel::Clear);
     files->addSeparator();
-    connect(add(files, "LoadFiles1", "Load Files..."), &QAction::triggered, m_imageList, &ImageListPanel::LoadList);
-    connect(add(files, "SaveFiles1", "Save Files..."), &QAction::triggered, m_imageList, &ImageListPanel::SaveList);
+    connect(add(files, "LoadFiles1", "&Load Files..."), &QAction::triggered, m_imageList, &ImageListPanel::LoadList);
+    connect(add(files, "SaveFiles1", "&Save Files..."), &QAction::triggered, m_imageList, &ImageListPanel::SaveList);
     files->addSeparator();
-    connect(add(files, "Exit1", "Exit"), &QAction::triggered, this, &QWidget::close);
+    // The big button's command, here for its shortcut.
+    connect(add(files, "ProcessFiles1", "&Process Files...", QKeySequence(Qt::CTRL | Qt::Key_R)), &QAction::triggered,
+            this, &TForm1::SpeedButton14Click);
+    files->addSeparator();
+    connect(add(files, "Exit1", "E&xit", QKeySequence::Quit), &QAction::triggered, this, &QWidget::close);
 
-    QMenu* filterMenu = menuBar()->addMenu("Filters");
+    QMenu* filterMenu = menuBar()->addMenu("Fi&lters");
     filterMenu->setObjectName("Filters1");
-    connect(add(filterMenu, "Settings1", "Settings..."), &QAction::triggered, this, &TForm1::SpeedButton11Click);
+    connect(add(filterMenu, "Settings1", "&Settings..."), &QAction::triggered, this, &TForm1::SpeedButton11Click);
     filterMenu->addSeparator();
-    connect(add(filterMenu, "LoadFilter1", "Load Filter..."), &QAction::triggered, this, &TForm1::LoadFilterClick);
-    connect(add(filterMenu, "SaveFilter1", "Save Filter..."), &QAction::triggered, this, &TForm1::SaveFilterClick);
-    BuildHelpMenu(*this, *menuBar()->addMenu("Help"));
+    connect(add(filterMenu, "LoadFilter1", "&Load Filter..."), &QAction::triggered, this, &TForm1::LoadFilterClick);
+    connect(add(filterMenu, "SaveFilter1", "S&ave Filter..."), &QAction::triggered, this, &TForm1::SaveFilterClick);
+    BuildHelpMenu(*this, *menuBar()->addMenu("&Help"));
 }
 
 void TForm1::FormCreate() {

@@ -86,7 +86,15 @@ void ImageListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Current()) {
+        emit DoubleClicked();
+        event->accept();
+        return;
+    }
+    // Stepping through the list with the keys shows each entry as a click would.
+    const std::optional<int> before = Current();
     QListWidget::keyPressEvent(event);
+    if (Current() && Current() != before) emit Clicked();
 }
 
 void ImageListView::dragEnterEvent(QDragEnterEvent* event) {

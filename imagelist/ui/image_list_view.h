@@ -21,7 +21,9 @@ public:
     std::vector<bool> SelectedRows() const;
 
 signals:
+    // A left click, or a key that made another entry current.
     void Clicked();
+    // A double click, or Enter on a current entry.
     void DoubleClicked();
     void DeletePressed();
     // Right button pressed with a current entry.

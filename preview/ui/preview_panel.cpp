@@ -32,6 +32,8 @@ ImageViewWidget* PreviewView(QWidget* parent, const QString& name) {
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->SetAutoFit(true);
+    // Nothing here answers keys: Tab passes on to the next control.
+    view->setFocusPolicy(Qt::NoFocus);
     return view;
 }
 

@@ -25,16 +25,19 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A caption as shown, without the mark of its mnemonic.
+QString Shown(const QAction* action) { return action->text().remove('&'); }
+
 QAction* FindAction(QWidget* menu, const QString& caption) {
     for (QAction* action : menu->actions())
-        if (action->text() == caption) return action;
+        if (Shown(action) == caption) return action;
     return nullptr;
 }
 
 QStringList Captions(const QWidget* menu) {
     QStringList captions;
     for (const QAction* action : menu->actions())
-        if (!action->isSeparator()) captions << action->text();
+        if (!action->isSeparator()) captions << Shown(action);
     return captions;
 }
 
@@ -60,7 +63,7 @@ private slots:
 
     void menusCarryTheCommandCaptions() {
         QCOMPARE(Captions(m_files), QStringList({"Add Images...", "Add Folder...", "Remove", "Clear", "Load Files...",
-                                                 "Save Files...", "Exit"}));
+                                                 "Save Files...", "Process Files...", "Exit"}));
         QCOMPARE(Captions(m_popup), QStringList({"Add File", "Add Folder", "Remove File", "Clear All", "Load List",
                                                  "Save List", "Select All", "Select None"}));
     }
