@@ -2,16 +2,17 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "app/ui/about_form.h"
 #include "app/ui/help_menu.h"
 #include "app/ui/program_windows.h"
+#include "app/ui/window_place.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
 #include "base/ui/prompt.h"
@@ -32,13 +33,6 @@
 
 namespace app {
 namespace {
-
-QFrame* Rule(QWidget* parent, QFrame::Shape shape) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // What the previews show in place of a file that opened but could not be read.
 QString UnreadableNotice(const std::string& path, const std::string& reason) {
@@ -67,21 +61,25 @@ TForm1::TForm1(QWidget* parent)
       m_applyChain([this](imageops::TImageView& view) { ApplyFilterChain(view); }) {
     setObjectName("Form1");
     setWindowTitle("Kelvane Photerra");
-    auto* central = new QWidget(this);
-    m_imageList = new imagelist::ImageListPanel(central);
-    m_filterList = new filters::FilterListPanel(central);
-    m_previews = new preview::PreviewPanel(central);
-    auto* lists = new QVBoxLayout;
-    lists->addWidget(m_imageList, 3);
-    lists->addWidget(Rule(central, QFrame::HLine));
-    lists->addWidget(m_filterList, 2);
-    auto* root = new QHBoxLayout(central);
-    root->addLayout(lists, 1);
-    root->addWidget(Rule(central, QFrame::VLine));
-    root->addWidget(m_previews);
-    setCentralWidget(central);
+    // Splitters the user can drag: the previews take their share of a larger window.
+    m_sides = new QSplitter(Qt::Horizontal, this);
+    m_sides->setObjectName("SidesSplitter");
+    m_lists = new QSplitter(Qt::Vertical, m_sides);
+    m_lists->setObjectName("ListsSplitter");
+    m_imageList = new imagelist::ImageListPanel(m_lists);
+    m_filterList = new filters::FilterListPanel(m_lists);
+    m_previews = new preview::PreviewPanel(m_sides);
+    for (QSplitter* splitter : {m_sides, m_lists}) splitter->setChildrenCollapsible(false);
+    m_lists->setStretchFactor(0, 3);
+    m_lists->setStretchFactor(1, 2);
+    m_sides->setContentsMargins(9, 9, 9, 9);
+    setCentralWidget(m_sides);
     BuildMenus();
     resize(760, 580);
+    // At this first size the previews have the room they need and no more.
+    const int previews = m_previews->sizeHint().width();
+    m_sides->setSizes({width() - previews - m_sides->handleWidth() - 18, previews});
+    m_lists->setSizes({3 * height(), 2 * height()});
 
     connect(m_imageList, &imagelist::ImageListPanel::EntryClicked, this, &TForm1::ListView1Click);
     connect(m_imageList, &imagelist::ImageListPanel::EntryDoubleClicked, this, &TForm1::ListView1DblClick);
@@ -152,11 +150,18 @@ void TForm1::FormCreate() {
     m_previews->After().SetImage(picture);
     // The loaded chain is in force from the start: the after view and the count show it.
     RefreshAfterView();
+    bool placed = false;
+    try {
+        placed = RestoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
+    } catch (const base::FileError&) {
+        // An unreadable Config.ini is reported where the run options are read; the window
+        // opens at its first size.
+    }
     if (SplashEnabled()) {
-        // The window is not shown yet, so it has no place of its own: it takes the middle of
-        // the screen, and the splash the middle of the window.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        // The window is not shown yet: without a place of its own it takes the middle of the
+        // screen, and the splash the middle of the window.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!placed && screen) move(screen->availableGeometry().center() - rect().center());
         TAboutForm splash(true, this);
         splash.move(geometry().center() - splash.rect().center());
         splash.exec();  // closes itself after its fades
@@ -190,7 +195,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 // A missing Filters folder is created, so the chain is never lost on exit.
-void TForm1::FormClose() { SavePreset(m_presets->store.DefaultPresetFile()); }
+void TForm1::FormClose() {
+    SavePreset(m_presets->store.DefaultPresetFile());
+    try {
+        StoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
+    } catch (const base::FileError&) {
+        // Where the window stood is not worth keeping the user from closing it.
+    }
+}
+
+std::filesystem::path TForm1::ConfigIni() const { return m_projectDir->ConfigFolder() + "Config.ini"; }
 
 void TForm1::FormDestroy() {
     base::DestroyProjectDir();

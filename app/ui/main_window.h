@@ -9,6 +9,8 @@
 
 #include "filters/filter_params.h"
 
+class QSplitter;
+
 namespace base {
 class TProjectDir;
 }  // namespace base
@@ -106,6 +108,7 @@ private:
     void FormClose();
     void FormDestroy();
     void BuildMenus();
+    std::filesystem::path ConfigIni() const;
     void ListView1DblClick();
     void SpeedButton14Click();
 
@@ -113,6 +116,8 @@ private:
     imagelist::ImageListPanel* m_imageList = nullptr;
     filters::FilterListPanel* m_filterList = nullptr;
     preview::PreviewPanel* m_previews = nullptr;
+    QSplitter* m_sides = nullptr;  // the lists | the previews
+    QSplitter* m_lists = nullptr;  // the image list over the filter list
     std::unique_ptr<filters::TextRaster> m_textRaster;
     std::unique_ptr<filters::WatermarkSettings> m_watermark;
     struct PresetParts;
