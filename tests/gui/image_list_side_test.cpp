@@ -53,7 +53,8 @@ private slots:
         m_list = m_form->findChild<imagelist::ImageListView*>("ListView1");
         m_count = m_form->findChild<QLabel*>("Label2");
         m_files = m_form->findChild<QMenu*>("Files1");
-        m_popup = m_form->findChild<QMenu*>("PopupMenu1");
+        // The filter list has a pop-up menu of the same name.
+        m_popup = m_form->ImageListSide().findChild<QMenu*>("PopupMenu1");
         QVERIFY(m_list && m_count && m_files && m_popup);
     }
     void cleanup() {
