@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "imagelist/natural_order.h"
+
 namespace imagelist {
 namespace {
 
@@ -31,13 +33,20 @@ void Scan(const std::filesystem::path& folder, ScanState& state, std::vector<std
     if (!id || !state.visited.insert(*id).second) return;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    std::vector<std::filesystem::directory_entry> found;
+    for (; !error && it != end; it.increment(error)) found.push_back(*it);
+    // In reading order (img2 before img10) rather than the file system's, which differs
+    // between file systems and after every copy.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return NaturalLess(a.path().filename().string(), b.path().filename().string());
+    });
+    for (const std::filesystem::directory_entry& entry : found) {
+        const std::string name = entry.path().filename().string();
         std::error_code typeError;
-        if (it->is_directory(typeError)) {
+        if (entry.is_directory(typeError)) {
             // A link to a folder may lead anywhere (up to the root): only real subfolders
             // are entered.
-            if (name.find('.') == std::string::npos && state.includeSubfolders && !it->is_symlink(typeError))
+            if (name.find('.') == std::string::npos && state.includeSubfolders && !entry.is_symlink(typeError))
                 Scan(folder / name, state, entries);
         } else if (state.takes(LowerExtension(name))) {
             entries.push_back((folder / name).string());

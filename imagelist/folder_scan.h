@@ -15,11 +15,11 @@ std::string LowerExtension(const std::filesystem::path& path);
 // the codec registry's answer (output::codecs::FolderScanTakes).
 using ExtensionFilter = std::function<bool(std::string_view lowerExtension)>;
 
-// Appends the files of folder that takes accepts, in directory order. A subfolder is entered (at the
-// place where it is met) only when includeSubfolders is set and its name has no dot, so a
-// folder named photos.2009 is never entered. Links to folders below `folder` are never
-// followed, so a scan stays inside the tree it was given; links to files are listed like
-// files. The subfolder `skipped` (the output folder, when it lies inside) is left out.
+// Appends the files of folder that takes accepts, in natural order (NaturalLess) of their names. A subfolder is entered
+// (at the place where it is met) only when includeSubfolders is set and its name has no dot, so a folder named
+// photos.2009 is never entered. Links to folders below `folder` are never followed, so a scan stays inside the tree it
+// was given; links to files are listed like files. The subfolder `skipped` (the output folder, when it lies inside) is
+// left out.
 void ScanFolder(const std::filesystem::path& folder, bool includeSubfolders, const ExtensionFilter& takes,
                 std::vector<std::string>& entries, const std::filesystem::path& skipped = {});
 

@@ -39,6 +39,13 @@ QToolButton* PanelButton(QWidget* parent, const QString& name, const QString& ca
     return button;
 }
 
+// Every file a reader takes, whether a folder scan or a drop brings it.
+bool Readable(std::string_view lowerExtension) {
+    if (lowerExtension.size() < 2) return false;
+    const output::codecs::FormatEntry* format = output::codecs::FindFormatByExtension(lowerExtension.substr(1));
+    return format && format->reader;
+}
+
 }  // namespace
 
 bool IncludeSubfoldersOption() { return app::ProgramRunOptions().includeSubfolders; }
@@ -167,7 +174,7 @@ void ImageListPanel::AddFolder() {
     const QString folder = base::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
-    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::FolderScanTakes, paths, OutputFolder());
+    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), Readable, paths, OutputFolder());
     AddEntries(paths);
 }
 
@@ -177,12 +184,8 @@ std::string ImageListPanel::OutputFolder() {
 
 void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
     const PathEntries found = EntriesFromPaths(
-        paths, IncludeSubfoldersOption(), output::codecs::FolderScanTakes,
-        [](const std::filesystem::path& file) {
-            const output::codecs::FormatEntry* format = output::codecs::FindFormat(file);
-            return format && format->reader;
-        },
-        OutputFolder());
+        paths, IncludeSubfoldersOption(), Readable,
+        [](const std::filesystem::path& file) { return Readable(LowerExtension(file)); }, OutputFolder());
     if (!found.entries.empty()) AddEntries(found.entries);
     if (found.refused.empty()) return;
     // A file manager can hand over hundreds of files; the note names the first few.
@@ -194,22 +197,12 @@ void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
     base::CurrentPrompter().Message(window(), "Note", text, QMessageBox::Information, QMessageBox::Ok);
 }
 
+// Taken as the paths the program starts with: folders are scanned, list files read, and one
+// note names what was refused.
 void ImageListPanel::FilesDropped(const QStringList& paths) {
-    TakeSelection();
-    for (const QString& path : paths) {
-        const std::string file = path.toStdString();
-        std::error_code error;
-        // A folder is no image, whatever its name ends in.
-        if (output::codecs::DropTakes(LowerExtension(file)) && !std::filesystem::is_directory(file, error)) {
-            m_images.Append(file);
-        } else {
-            base::CurrentPrompter().Message(window(), "Note", "The format is not supported.", QMessageBox::Question,
-                                            QMessageBox::Ok);
-        }
-    }
-    ShowEntries();
-    RefreshCountLabel();
-    emit EntriesChanged();
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(path.toStdString());
+    AddPaths(files);
 }
 
 void ImageListPanel::Remove() {

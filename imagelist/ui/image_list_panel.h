@@ -33,8 +33,8 @@ public:
 
     void AddImage();
     void AddFolder();
-    // The files, folders and list files the program was started with (files any reader takes);
-    // one note says which were not added and why.
+    // The files, folders and list files the program was started with or that were dropped on
+    // the list (files any reader takes); one note says which were not added and why.
     void AddPaths(const std::vector<std::string>& paths);
     void Remove();
     void Clear();

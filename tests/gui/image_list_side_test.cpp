@@ -121,17 +121,18 @@ private slots:
     void addFolderFollowsTheSubfolderOption_data() {
         QTest::addColumn<bool>("withSubfolders");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("own files only") << false << QStringList({"PICTURE.JPG", "a.jpg", "c.tiff"});
+        // Every extension a reader takes, .ppm too.
+        QTest::newRow("own files only") << false << QStringList({"PICTURE.JPG", "a.jpg", "c.tiff", "f.ppm"});
         QTest::newRow("with subfolders") << true
-                                         << QStringList(
-                                                {"PICTURE.JPG", "a.jpg", "c.tiff", "sub/d.png", "sub/deeper/e.gif"});
+                                         << QStringList({"PICTURE.JPG", "a.jpg", "c.tiff", "f.ppm", "sub/d.png",
+                                                         "sub/deeper/e.gif"});
     }
     void addFolderFollowsTheSubfolderOption() {
         QFETCH(bool, withSubfolders);
         QFETCH(QStringList, expected);
         const std::filesystem::path root = m_env->Folder() / "pictures";
-        for (const char* name :
-             {"a.jpg", "PICTURE.JPG", "c.tiff", "notes.txt", "sub/d.png", "sub/deeper/e.gif", "photos.2009/never.png"})
+        for (const char* name : {"a.jpg", "PICTURE.JPG", "c.tiff", "f.ppm", "notes.txt", "sub/d.png",
+                                 "sub/deeper/e.gif", "photos.2009/never.png"})
             Touch(root / name);
         app::ProgramRunOptions().includeSubfolders = withSubfolders;
 
@@ -147,14 +148,17 @@ private slots:
         QVERIFY(m_list->isVisible());
     }
 
-    void dropTakesTheFiveExtensionsAndReportsEachOtherFile() {
+    // A drop is taken as the paths the program starts with: every readable file, a folder
+    // scanned as Add Folder scans it, and one note that names what was refused.
+    void dropTakesReadableFilesAndFoldersAndNamesTheRest() {
         const std::filesystem::path root = m_env->Folder();
-        for (const char* name : {"x.JPG", "y.tiff", "z.png", "w.psd"}) Touch(root / name);
-        std::filesystem::create_directories(root / "folder.jpg");
+        for (const char* name :
+             {"x.JPG", "y.tiff", "z.ppm", "notes.txt", "folder.jpg/img10.png", "folder.jpg/img2.png"})
+            Touch(root / name);
         AddImages({"/p/first.jpg"});  // drops reach the list once it has replaced the placeholder
         QMimeData data;
         QList<QUrl> urls;
-        for (const char* name : {"x.JPG", "y.tiff", "folder.jpg", "z.png", "w.psd"})
+        for (const char* name : {"x.JPG", "y.tiff", "folder.jpg", "notes.txt", "z.ppm", "missing.png"})
             urls << QUrl::fromLocalFile(QString::fromStdString((root / name).string()));
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -165,15 +169,15 @@ private slots:
         QCoreApplication::processEvents();
 
         const QString base = QString::fromStdString(root.string());
-        QCOMPARE(Entries(), QStringList({"/p/first.jpg", base + "/x.JPG", base + "/z.png", base + "/w.psd"}));
-        QCOMPARE(m_count->text(), QString("4 Files in List"));
-        QCOMPARE(m_env->prompter.messages.size(), 2);
-        for (const ScriptedPrompter::Shown& shown : m_env->prompter.messages) {
-            QCOMPARE(shown.title, QString("Note"));
-            QCOMPARE(shown.text, QString("The format is not supported."));
-            QCOMPARE(shown.icon, QMessageBox::Question);
-            QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        }
+        QCOMPARE(Entries(),
+                 QStringList({"/p/first.jpg", base + "/x.JPG", base + "/y.tiff", base + "/folder.jpg/img2.png",
+                              base + "/folder.jpg/img10.png", base + "/z.ppm"}));
+        QCOMPARE(m_count->text(), QString("6 Files in List"));
+        QCOMPARE(m_env->prompter.messages.size(), 1);
+        QCOMPARE(m_env->prompter.messages.front().title, QString("Note"));
+        QCOMPARE(m_env->prompter.messages.front().text, "Not added to the list:\n" + base +
+                                                            "/notes.txt: the format is not supported\n" + base +
+                                                            "/missing.png: no such file or folder");
     }
 
     // The paths the program is started with: the placeholder gives way to the list, and the
