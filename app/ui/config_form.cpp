@@ -18,6 +18,7 @@
 
 #include "app/output_name.h"
 #include "app/run_options.h"
+#include "app/ui/remembered_list.h"
 #include "base/project_dir.h"
 #include "base/text_convert.h"
 #include "base/ui/prompt.h"
@@ -115,11 +116,14 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
 
     m_checkBox1 = new QCheckBox("Include Subfolders with Added Folder", general);
     m_checkBox1->setObjectName("CheckBox1");
+    m_rememberList = new QCheckBox("Remember the image list for the next start", general);
+    m_rememberList->setObjectName("RememberList");
 
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(rename);
     generalLayout->addWidget(existing);
     generalLayout->addWidget(m_checkBox1);
+    generalLayout->addWidget(m_rememberList);
     generalLayout->addStretch();
 
     m_button1 = new QPushButton("OK", this);
@@ -172,6 +176,7 @@ void TConfigForm::Load() {
             break;
     }
     m_checkBox1->setChecked(options.includeSubfolders);
+    m_rememberList->setChecked(RememberListOption(ConfigIni()));
     Edit1Change();
 }
 
@@ -248,6 +253,7 @@ void TConfigForm::Store() {
     options.numberWidthIndex = std::max(m_comboBox1->currentIndex(), 0);
     options.startNumber = base::StrToInt(m_edit2->text().toStdString());
     StoreRunOptions(ConfigIni(), options);
+    StoreRememberListOption(ConfigIni(), m_rememberList->isChecked());
     ProgramRunOptions() = options;
 }
 

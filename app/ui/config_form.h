@@ -63,6 +63,7 @@ private:
     QLabel* m_label5;
     std::function<std::string()> m_exampleExtension;
     QCheckBox* m_checkBox1;
+    QCheckBox* m_rememberList;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

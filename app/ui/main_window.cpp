@@ -12,6 +12,7 @@
 #include "app/ui/about_form.h"
 #include "app/ui/help_menu.h"
 #include "app/ui/program_windows.h"
+#include "app/ui/remembered_list.h"
 #include "app/ui/window_place.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
@@ -152,10 +153,11 @@ void TForm1::FormCreate() {
     RefreshAfterView();
     bool placed = false;
     try {
+        if (RememberListOption(ConfigIni())) m_imageList->RestoreEntries(RememberedList(m_projectDir->ConfigFolder()));
         placed = RestoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
     } catch (const base::FileError&) {
         // An unreadable Config.ini is reported where the run options are read; the window
-        // opens at its first size.
+        // opens at its first size with an empty list.
     }
     if (SplashEnabled()) {
         // The window is not shown yet: without a place of its own it takes the middle of the
@@ -197,6 +199,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // A missing Filters folder is created, so the chain is never lost on exit.
 void TForm1::FormClose() {
     SavePreset(m_presets->store.DefaultPresetFile());
+    try {
+        KeepList(m_projectDir->ConfigFolder(), ImageEntries(), RememberListOption(ConfigIni()));
+    } catch (const base::FileError& error) {
+        // Said, but the window still closes: the list is a convenience, the files are safe.
+        base::ShowException(this, QString::fromStdString(error.what()));
+    }
     try {
         StoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
     } catch (const base::FileError&) {

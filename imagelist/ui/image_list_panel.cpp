@@ -205,6 +205,10 @@ void ImageListPanel::FilesDropped(const QStringList& paths) {
     AddPaths(files);
 }
 
+void ImageListPanel::RestoreEntries(const std::vector<std::string>& entries) {
+    if (!entries.empty()) AddEntries(entries);
+}
+
 void ImageListPanel::Remove() {
     TakeSelection();
     if (m_images.Count() == 0 || !m_images.Current()) return;

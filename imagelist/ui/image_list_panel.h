@@ -36,6 +36,8 @@ public:
     // The files, folders and list files the program was started with or that were dropped on
     // the list (files any reader takes); one note says which were not added and why.
     void AddPaths(const std::vector<std::string>& paths);
+    // Entries kept from the last run of the program, as they were.
+    void RestoreEntries(const std::vector<std::string>& entries);
     void Remove();
     void Clear();
     void LoadList();
