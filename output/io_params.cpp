@@ -153,7 +153,7 @@ struct EnumNames<TTiffPhotometric> {
 };
 template <>
 struct EnumNames<TPngFilter> {
-    static constexpr std::array<std::string_view, 3> kNames{"None", "Sub", "Paeth"};
+    static constexpr std::array<std::string_view, 4> kNames{"None", "Sub", "Paeth", "Adaptive"};
 };
 template <>
 struct EnumNames<TRunLength> {

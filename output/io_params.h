@@ -36,7 +36,8 @@ enum class TJpegDctMethod : int { ISLOW, IFAST, FLOAT };
 // In the order the TIFF settings offer them.
 enum class TTiffCompression : int { Uncompressed, Ccitt1D, G3Fax1D, G3Fax2D, G4Fax, Lzw, Jpeg, PackBits, Zip };
 enum class TTiffPhotometric : int { WHITEISZERO, BLACKISZERO, RGB, RGBPALETTE, TRANSPMASK, CMYK, YCBCR, CIELAB };
-enum class TPngFilter : int { None, Sub, Paeth };
+// Adaptive chooses, row by row, the filter whose result looks the most compressible.
+enum class TPngFilter : int { None, Sub, Paeth, Adaptive };
 enum class TRunLength : int { Uncompressed, RLE };
 enum class TJ2000ColorSpace : int { GrayScale, RGB, YCbCr };
 // Compression of bilevel images in a PDF.

@@ -11,7 +11,7 @@ set -euo pipefail
 build=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libtiff-dev libgif-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev libtiff-dev libgif-dev
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   # libwmf's pkg-config file links expat, which libwmf-dev does not bring
@@ -29,7 +29,7 @@ test=(
   # the formatter the tree is kept in (scripts/check-format.sh)
   clang-format-14
   # independent readers the codec tests check our files with
-  imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools
+  imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools pngcheck
   # the README's multi-machine recipe; the checks of the desktop entry, AppStream file and completion
   parallel rsync desktop-file-utils appstream bash-completion
 )

@@ -10,6 +10,7 @@
 #include "output/codecs/c_byte_buffers.h"
 #include "output/codecs/codec_image.h"
 #include "output/codecs/palette_reduce.h"
+#include "output/codecs/png_deflate.h"
 
 namespace output::codecs {
 namespace {
@@ -175,15 +176,16 @@ int ColourType(Layout layout) {
 // Everything libpng needs before the rows, as plain data.
 struct WriteSetup {
     png_uint_32 width, height;
-    int bitDepth, colourType, filter, level;
+    int bitDepth, colourType;
     bool interlaced;
     png_color palette[256];
     int paletteSize;
     png_color_16 background;
-    bool rgbOrder;  // rows hold blue, green, red
     png_uint_32 physX, physY;
 };
 
+// The chunks before the image data. The rows are filtered and compressed here rather than
+// by libpng (see png_deflate.h), and go out as IDAT chunks of our own.
 bool WriteHeaderStage(PngState& s, const WriteSetup& w) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_set_write_fn(s.png, &s, WriteFn, FlushFn);
@@ -193,29 +195,21 @@ bool WriteHeaderStage(PngState& s, const WriteSetup& w) {
     if (w.paletteSize > 0) png_set_PLTE(s.png, s.info, w.palette, w.paletteSize);
     png_set_bKGD(s.png, s.info, &w.background);
     if (w.physX > 0 && w.physY > 0) png_set_pHYs(s.png, s.info, w.physX, w.physY, PNG_RESOLUTION_METER);
-    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, w.filter);
-    png_set_compression_level(s.png, w.level);
     png_write_info(s.png, s.info);
-    if (w.rgbOrder) png_set_bgr(s.png);
-    if (w.interlaced) png_set_interlace_handling(s.png);
     return true;
 }
 
-bool WriteRowsStage(PngState& s, png_bytepp rows, png_uint_32 count) {
-    if (setjmp(png_jmpbuf(s.png))) return false;
-    png_write_rows(s.png, rows, count);
-    return true;
-}
+// Large chunks: libpng's own 8 KB ones cost 12 bytes each.
+constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 20;
 
-bool WriteImageStage(PngState& s, png_bytepp rows) {
+// The image data and the end chunk. png_write_end is not called: it insists on IDAT chunks
+// written by libpng itself, and there are no chunks left to follow the data.
+bool WriteDataStage(PngState& s, const std::uint8_t* data, std::size_t size) {
     if (setjmp(png_jmpbuf(s.png))) return false;
-    png_write_image(s.png, rows);
-    return true;
-}
-
-bool WriteEndStage(PngState& s) {
-    if (setjmp(png_jmpbuf(s.png))) return false;
-    png_write_end(s.png, s.info);
+    for (std::size_t at = 0; at < size; at += kIdatChunkBytes)
+        png_write_chunk(s.png, reinterpret_cast<png_const_bytep>("IDAT"), data + at,
+                        std::min(kIdatChunkBytes, size - at));
+    png_write_chunk(s.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     return true;
 }
 
@@ -233,8 +227,9 @@ public:
     RowMaker(const TImageBuffer& image, const Plan& plan, const PalettedImage& indexed)
         : m_image(image), m_plan(plan), m_indexed(indexed) {}
 
-    // The row to hand libpng: the image's own scan line when no conversion is needed.
-    std::uint8_t* Make(int y, std::uint8_t* out) const {
+    // The row in the file's sample order (red first): the image's own scan line when no
+    // conversion is needed, else out.
+    const std::uint8_t* Make(int y, std::uint8_t* out) const {
         const int width = m_image.Width();
         const std::uint8_t* alpha = m_image.HasAlphaChannel() ? m_image.AlphaChannel()->ScanLine(y) : nullptr;
         const bool sixteen = m_plan.bitDepth == 16;
@@ -245,7 +240,7 @@ public:
         };
         switch (m_plan.layout) {
             case Layout::Bilevel:
-                if (m_image.PixelFormat() == TPixelFormat::pf1g) return const_cast<std::uint8_t*>(m_image.ScanLine(y));
+                if (m_image.PixelFormat() == TPixelFormat::pf1g) return m_image.ScanLine(y);
                 std::memset(out, 0, static_cast<std::size_t>((width + 7) / 8));
                 for (int x = 0; x < width; ++x)
                     if (imageops::RGBToGray(m_image.RgbLine(y)[x]) >= 128)
@@ -254,7 +249,7 @@ public:
             case Layout::Palette: {
                 const std::uint8_t* indices = m_indexed.Row(y);
                 const int depth = m_plan.bitDepth;
-                if (depth == 8) return const_cast<std::uint8_t*>(indices);
+                if (depth == 8) return indices;
                 std::memset(out, 0, static_cast<std::size_t>((width * depth + 7) / 8));
                 const int perByte = 8 / depth;
                 for (int x = 0; x < width; ++x)
@@ -263,8 +258,15 @@ public:
                 return out;
             }
             case Layout::Rgb:
-                if (!sixteen && m_image.PixelFormat() == TPixelFormat::pf24RGB)
-                    return const_cast<std::uint8_t*>(m_image.ScanLine(y));
+                if (!sixteen && m_image.PixelFormat() == TPixelFormat::pf24RGB) {
+                    const TRGB* pixels = m_image.RgbLine(y);
+                    for (int x = 0; x < width; ++x, o += 3) {
+                        o[0] = pixels[x].r;
+                        o[1] = pixels[x].g;
+                        o[2] = pixels[x].b;
+                    }
+                    return out;
+                }
                 [[fallthrough]];
             case Layout::Grey:
             case Layout::GreyAlpha:
@@ -276,9 +278,9 @@ public:
             if (m_plan.layout == Layout::Grey || m_plan.layout == Layout::GreyAlpha) {
                 put(c.g);
             } else {
-                put(c.b);
-                put(c.g);
                 put(c.r);
+                put(c.g);
+                put(c.b);
             }
             if (m_plan.layout == Layout::GreyAlpha || m_plan.layout == Layout::Rgba) put(alpha ? alpha[x] : 255);
         }
@@ -299,16 +301,35 @@ private:
     const PalettedImage& m_indexed;
 };
 
-int FilterOf(TPngFilter filter) {
-    switch (filter) {
-        case TPngFilter::Sub:
-            return PNG_FILTER_SUB;
-        case TPngFilter::Paeth:
-            return PNG_FILTER_PAETH;
-        case TPngFilter::None:
-            break;
+std::size_t RowBytes(std::size_t pixels, int pixelBits) {
+    return (pixels * static_cast<std::size_t>(pixelBits) + 7) / 8;
+}
+
+// The seven passes of an interlaced image: first row and column, and the steps between them.
+struct Pass {
+    int x0, y0, dx, dy;
+};
+constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+int PassSize(int size, int start, int step) { return size > start ? (size - start + step - 1) / step : 0; }
+
+// The pass's pixels of a file row, packed as a row of its own.
+void PassPixels(const std::uint8_t* row, int pixelBits, const Pass& pass, int count, std::uint8_t* out) {
+    if (pixelBits >= 8) {
+        const std::size_t size = static_cast<std::size_t>(pixelBits / 8);
+        for (int k = 0; k < count; ++k)
+            std::memcpy(out + size * static_cast<std::size_t>(k),
+                        row + size * static_cast<std::size_t>(pass.x0 + k * pass.dx), size);
+        return;
     }
-    return PNG_FILTER_NONE;
+    std::memset(out, 0, RowBytes(static_cast<std::size_t>(count), pixelBits));
+    const int mask = (1 << pixelBits) - 1;
+    for (int k = 0; k < count; ++k) {
+        const int from = (pass.x0 + k * pass.dx) * pixelBits, to = k * pixelBits;
+        const int value = (row[from >> 3] >> (8 - pixelBits - (from & 7))) & mask;
+        out[to >> 3] = static_cast<std::uint8_t>(out[to >> 3] | (value << (8 - pixelBits - (to & 7))));
+    }
 }
 
 constexpr int kRowsPerChunk = 64;
@@ -389,10 +410,7 @@ Bytes WritePng(const TImageBuffer& source, const TIOParams& params, const Progre
     w.height = static_cast<png_uint_32>(image.Height());
     w.bitDepth = plan.bitDepth;
     w.colourType = ColourType(plan.layout);
-    w.filter = FilterOf(params.PNG_FILTER);
-    w.level = std::clamp(params.PNG_COMPRESSION, 0, 9);
     w.interlaced = params.PNG_INTERLACED;
-    w.rgbOrder = plan.layout == Layout::Rgb || plan.layout == Layout::Rgba;
     const TRGB background = imageops::ColorToRGB(params.PNG_BACKGROUND);
     if (plan.layout == Layout::Palette) {
         w.paletteSize = static_cast<int>(indexed.palette.size());
@@ -428,25 +446,42 @@ Bytes WritePng(const TImageBuffer& source, const TIOParams& params, const Progre
                         : plan.layout == Layout::Rgb       ? 3
                         : plan.layout == Layout::GreyAlpha ? 2
                                                            : 1;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * samples * plan.bitDepth + 7) / 8;
+    const int pixelBits = samples * plan.bitDepth;
+    const std::size_t rowBytes = RowBytes(static_cast<std::size_t>(width), pixelBits);
+    PngImageData data(params.PNG_FILTER, pixelBits / 8, plan.layout == Layout::Palette || plan.bitDepth < 8,
+                      (rowBytes + 1) * static_cast<std::size_t>(height));
+    std::vector<std::uint8_t> row(rowBytes), passRow(params.PNG_INTERLACED ? rowBytes : 0);
+    // Filtering reports the first half; compressing, which takes about as long, the rest.
+    std::int64_t done = 0, total = height;
     if (params.PNG_INTERLACED) {
-        std::vector<std::uint8_t> whole(rowBytes * static_cast<std::size_t>(height));
-        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            rows[static_cast<std::size_t>(y)] = maker.Make(y, whole.data() + rowBytes * static_cast<std::size_t>(y));
-        if (!WriteImageStage(s, rows.data())) Fail(s, "The PNG file cannot be written");
-        if (progress) progress(100);
+        total = 0;
+        for (const Pass& pass : kAdam7)
+            if (PassSize(width, pass.x0, pass.dx) > 0) total += PassSize(height, pass.y0, pass.dy);
+    }
+    const auto rowDone = [&] {
+        if (progress && ++done % kRowsPerChunk == 0) progress(static_cast<int>(done * 50 / total));
+    };
+    if (!params.PNG_INTERLACED) {
+        data.BeginPass(rowBytes);
+        for (int y = 0; y < height; ++y) {
+            data.AddRow(maker.Make(y, row.data()));
+            rowDone();
+        }
     } else {
-        std::vector<std::uint8_t> chunk(rowBytes * kRowsPerChunk);
-        png_bytep rows[kRowsPerChunk];
-        for (int y = 0; y < height; y += kRowsPerChunk) {
-            const int count = std::min(kRowsPerChunk, height - y);
-            for (int i = 0; i < count; ++i) rows[i] = maker.Make(y + i, chunk.data() + rowBytes * i);
-            if (!WriteRowsStage(s, rows, static_cast<png_uint_32>(count))) Fail(s, "The PNG file cannot be written");
-            if (progress) progress(static_cast<int>(static_cast<std::int64_t>(y + count) * 100 / height));
+        for (const Pass& pass : kAdam7) {
+            const int passWidth = PassSize(width, pass.x0, pass.dx);
+            if (passWidth == 0 || PassSize(height, pass.y0, pass.dy) == 0) continue;
+            data.BeginPass(RowBytes(static_cast<std::size_t>(passWidth), pixelBits));
+            for (int y = pass.y0; y < height; y += pass.dy) {
+                PassPixels(maker.Make(y, row.data()), pixelBits, pass, passWidth, passRow.data());
+                data.AddRow(passRow.data());
+                rowDone();
+            }
         }
     }
-    if (!WriteEndStage(s)) Fail(s, "The PNG file cannot be written");
+    const Bytes stream = data.Compress(params.PNG_COMPRESSION);
+    if (!WriteDataStage(s, stream.data(), stream.size())) Fail(s, "The PNG file cannot be written");
+    if (progress) progress(100);
     return SinkTake(s.sink);
 }
 

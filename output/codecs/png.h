@@ -13,9 +13,9 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress = {});
 // image is grey at 8 bits, a palette of 2^bits colours otherwise; 16 x 1 16-bit grey (grey
 // images); 8 or 16 x 3 RGB. An image whose alpha plane is not entirely opaque is written with
 // its alpha as grey+alpha (grey images at 1 sample) or RGBA, since a palette cannot hold it
-// here. Also takes PNG_INTERLACED, PNG_BACKGROUND (the bKGD chunk), PNG_FILTER and
-// PNG_COMPRESSION (the deflate level), and records DPIX and DPIY (the pHYs chunk) when both are
-// above 0.
+// here. Also takes PNG_INTERLACED, PNG_BACKGROUND (the bKGD chunk), PNG_FILTER (Adaptive leaves
+// palette and packed rows unfiltered) and PNG_COMPRESSION (the deflate level, see
+// png_deflate.h), and records DPIX and DPIY (the pHYs chunk) when both are above 0.
 Bytes WritePng(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

@@ -130,7 +130,8 @@ struct PngCase {
     int fileBits, fileSamples;  // what the file holds
 };
 
-// Every depth the PNG writer offers reads back unchanged when the image fits it.
+// Every depth the PNG writer offers reads back unchanged when the image fits it, at every
+// deflate level and with every row filter.
 TEST(PngCodec, LosslessRoundTripForEveryDepth) {
     TImageBuffer withAlpha = testing_support::Noise(23, 17, 5);
     io_test::AddAlphaRamp(withAlpha);
@@ -153,34 +154,47 @@ TEST(PngCodec, LosslessRoundTripForEveryDepth) {
         {"grey with alpha", greyAlpha, 8, 1, TPixelFormat::pf24RGB, 8, 2},
     };
     testing_support::TempDir dir;
+    const bool checkWithImageMagick = io_test::HaveTool("convert");
+    const bool checkWithPngcheck = io_test::HaveTool("pngcheck");
     for (const PngCase& c : cases)
         for (bool interlaced : {false, true})
-            for (auto filter : {output::TPngFilter::None, output::TPngFilter::Sub, output::TPngFilter::Paeth}) {
-                output::TIOParams o;
-                o.BITSPERSAMPLE = c.bits;
-                o.SAMPLESPERPIXEL = c.samples;
-                o.PNG_INTERLACED = interlaced;
-                o.PNG_FILTER = filter;
-                o.PNG_COMPRESSION = interlaced ? 9 : 0;
-                const Bytes file = WritePng(c.image, o);
-                const DecodedImage back = ReadPng(file);
-                SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
-                ASSERT_EQ(back.image.PixelFormat(), c.readFormat);
-                EXPECT_EQ(back.info.bitsPerSample, c.fileBits);
-                EXPECT_EQ(back.info.samplesPerPixel, c.fileSamples);
-                const TImageBuffer want = c.readFormat == TPixelFormat::pf1g
-                                              ? io_test::Bilevel(c.image.Width(), c.image.Height())
-                                              : imageops::ToRgb24(c.image);
-                if (c.readFormat == TPixelFormat::pf1g && c.image.PixelFormat() != TPixelFormat::pf1g)
-                    EXPECT_TRUE(SameImage(imageops::ToRgb24(back.image), c.image));
-                else
-                    EXPECT_TRUE(SameImage(back.image, want));
-                EXPECT_EQ(back.image.HasAlphaChannel(), c.image.HasAlphaChannel());
-                if (filter == output::TPngFilter::None && !interlaced && io_test::HaveTool("identify")) {
+            for (auto filter : {output::TPngFilter::None, output::TPngFilter::Sub, output::TPngFilter::Paeth,
+                                output::TPngFilter::Adaptive})
+                for (int level = 0; level <= 9; ++level) {
+                    output::TIOParams o;
+                    o.BITSPERSAMPLE = c.bits;
+                    o.SAMPLESPERPIXEL = c.samples;
+                    o.PNG_INTERLACED = interlaced;
+                    o.PNG_FILTER = filter;
+                    o.PNG_COMPRESSION = level;
+                    const Bytes file = WritePng(c.image, o);
+                    const DecodedImage back = ReadPng(file);
+                    SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : "") + " filter " +
+                                 std::to_string(static_cast<int>(filter)) + " level " + std::to_string(level));
+                    ASSERT_EQ(back.image.PixelFormat(), c.readFormat);
+                    EXPECT_EQ(back.info.bitsPerSample, c.fileBits);
+                    EXPECT_EQ(back.info.samplesPerPixel, c.fileSamples);
+                    const TImageBuffer want = c.readFormat == TPixelFormat::pf1g
+                                                  ? io_test::Bilevel(c.image.Width(), c.image.Height())
+                                                  : imageops::ToRgb24(c.image);
+                    if (c.readFormat == TPixelFormat::pf1g && c.image.PixelFormat() != TPixelFormat::pf1g)
+                        EXPECT_TRUE(SameImage(imageops::ToRgb24(back.image), c.image));
+                    else
+                        EXPECT_TRUE(SameImage(back.image, want));
+                    EXPECT_EQ(back.image.HasAlphaChannel(), c.image.HasAlphaChannel());
+                    // Independent readers: pngcheck finds the file sound, and ImageMagick sees
+                    // the same colours (it gives no alpha here); once per layout and filter.
+                    if (level != 9) continue;
                     io_test::Save(dir / "x.png", file);
-                    EXPECT_TRUE(io_test::Run("identify " + (dir / "x.png").string()));
+                    if (checkWithPngcheck) {
+                        EXPECT_TRUE(io_test::Run("pngcheck -q " + (dir / "x.png").string()));
+                    }
+                    if (checkWithImageMagick) {
+                        TImageBuffer colours = imageops::ToRgb24(back.image);
+                        colours.RemoveAlphaChannel();
+                        EXPECT_TRUE(SameImage(codec_test::ReadWithImageMagick(dir / "x.png"), colours));
+                    }
                 }
-            }
 }
 
 TEST(PngCodec, ResolutionBackgroundAndLevelAreWritten) {

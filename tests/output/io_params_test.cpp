@@ -88,6 +88,22 @@ TEST(FormatFile, ReadsBackExactlyWhatWasWritten) {
     EXPECT_EQ(copy, written);
 }
 
+// The row filter is stored by name: files that name one of the first three mean what they did,
+// and the choice added later reads back as itself.
+TEST(FormatFile, PngFiltersAreStoredByName) {
+    TempDir dir;
+    for (auto [filter, name] :
+         {std::pair{output::TPngFilter::Paeth, "Paeth"}, std::pair{output::TPngFilter::Adaptive, "Adaptive"}}) {
+        TIOParams written;
+        written.PNG_FILTER = filter;
+        output::SaveFormatFile(dir / "Format.dat", written);
+        EXPECT_NE(ReadFile(dir / "Format.dat").find(std::string("\nPNG_FILTER=") + name + "\n"), std::string::npos);
+        TIOParams read;
+        output::LoadFormatFile(dir / "Format.dat", read);
+        EXPECT_EQ(read, written) << name;
+    }
+}
+
 TEST(FormatFile, MissingFileGivesDefaultsAndTheOpenError) {
     TempDir dir;
     TIOParams p = EveryFieldChanged();
