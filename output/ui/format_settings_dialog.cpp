@@ -115,6 +115,8 @@ TFormatSettingsDialog::TFormatSettingsDialog(SettingsPage page, const TIOParams&
             break;
         case SettingsPage::fpPNG:
             BuildColoursBox({C{"B/W", 1, 1}, C{"256", 8, 1}, C{"16M", 8, 3}});
+            BuildQualityPage("Compression level:", std::clamp(params.PNG_COMPRESSION, 0, 9), 9);
+            BuildFilterBox(params.PNG_FILTER);
             break;
         case SettingsPage::fpGIF:
             BuildColoursBox({C{"B/W", 1, 1}, C{"4", 2, 1}, C{"8", 3, 1}, C{"16", 4, 1}, C{"32", 5, 1}, C{"64", 6, 1},
@@ -165,7 +167,7 @@ void TFormatSettingsDialog::BuildQualityPage(const QString& caption, int value, 
     m_trackBar = new QSlider(Qt::Horizontal, m_pageControls);
     m_trackBar->setObjectName("TrackBar");
     m_trackBar->setRange(0, maximum);
-    m_trackBar->setPageStep(maximum / 10);
+    m_trackBar->setPageStep(std::max(1, maximum / 10));
     m_trackBar->setValue(value);
     m_valueEdit = new QSpinBox(m_pageControls);
     m_valueEdit->setObjectName("ValueEdit");
@@ -188,6 +190,16 @@ void TFormatSettingsDialog::BuildCompressionBox(const QStringList& items, int in
     static_cast<QFormLayout*>(m_pageControls->layout())->addRow("Compression:", m_compression);
     connect(m_compression, &QComboBox::activated, this, &TFormatSettingsDialog::CompressionChange);
     connect(m_compression, &QComboBox::currentIndexChanged, this, &TFormatSettingsDialog::SchedulePreview);
+}
+
+void TFormatSettingsDialog::BuildFilterBox(TPngFilter filter) {
+    m_filter = new QComboBox(m_pageControls);
+    m_filter->setObjectName("FilterBox");
+    // In the order of the stored values.
+    m_filter->addItems({"None", "Sub", "Paeth", "Adaptive"});
+    m_filter->setCurrentIndex(static_cast<int>(filter));
+    static_cast<QFormLayout*>(m_pageControls->layout())->addRow("Filter:", m_filter);
+    connect(m_filter, &QComboBox::currentIndexChanged, this, &TFormatSettingsDialog::SchedulePreview);
 }
 
 void TFormatSettingsDialog::BuildColoursBox(std::vector<Colours> choices) {
@@ -237,6 +249,10 @@ TIOParams TFormatSettingsDialog::Values() const {
         case SettingsPage::fpBMP:
             params.BMP_COMPRESSION = static_cast<TRunLength>(compression);
             break;
+        case SettingsPage::fpPNG:
+            params.PNG_COMPRESSION = m_trackBar->value();
+            params.PNG_FILTER = static_cast<TPngFilter>(m_filter->currentIndex());
+            break;
         case SettingsPage::fpTIFF:
             params.TIFF_COMPRESSION = static_cast<TTiffCompression>(compression);
             break;
@@ -247,7 +263,6 @@ TIOParams TFormatSettingsDialog::Values() const {
             params.J2000_RATE = m_trackBar->value() / 1000.0;
             break;
         case SettingsPage::None:
-        case SettingsPage::fpPNG:
         case SettingsPage::fpGIF:
         case SettingsPage::fpTGA:
             break;

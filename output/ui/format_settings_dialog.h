@@ -52,6 +52,7 @@ private:
     void BuildQualityPage(const QString& caption, int value, int maximum);
     void BuildCompressionBox(const QStringList& items, int index);
     void BuildColoursBox(std::vector<Colours> choices);
+    void BuildFilterBox(TPngFilter filter);
     void CompressionChange(int index);
     void SchedulePreview() { m_previewTimer.start(); }
 
@@ -66,6 +67,7 @@ private:
     QSpinBox* m_valueEdit = nullptr;
     QComboBox* m_compression = nullptr;
     QComboBox* m_colours = nullptr;
+    QComboBox* m_filter = nullptr;  // the PNG row filter
     // The colour box was changed: only then does its choice replace the record's depth, so
     // a depth shown by its palette size alone is kept as it was.
     bool m_coloursChosen = false;

@@ -245,6 +245,30 @@ private slots:
         }
     }
 
+    // The PNG page offers the deflate level and the row filter, starting from the record's.
+    void pngPageSetsLevelAndFilter() {
+        const imageops::TImageBuffer picture = Picture(96, 64);
+        output::TIOParams params;
+        params.PNG_COMPRESSION = 3;
+        params.PNG_FILTER = output::TPngFilter::Sub;
+        output::TFormatSettingsDialog dialog(output::SettingsPage::fpPNG, params, picture);
+        auto* level = dialog.findChild<QSlider*>("TrackBar");
+        auto* filter = dialog.findChild<QComboBox*>("FilterBox");
+        QVERIFY(level && filter);
+        QCOMPARE(level->maximum(), 9);
+        QCOMPARE(level->value(), 3);
+        QCOMPARE(filter->currentText(), QString("Sub"));
+        QCOMPARE(filter->count(), 4);
+        level->setValue(9);
+        filter->setCurrentText("Adaptive");
+        dialog.UpdatePreview();
+        params.PNG_COMPRESSION = 9;
+        params.PNG_FILTER = output::TPngFilter::Adaptive;
+        QVERIFY(dialog.Values() == params);
+        const auto* png = output::codecs::FindFormat("x.png");
+        QCOMPARE(dialog.CompressedSize(), static_cast<std::int64_t>(png->writer(picture, params, {}).size()));
+    }
+
 private:
     std::unique_ptr<MainWindowEnvironment> m_env;
 };
