@@ -21,7 +21,6 @@
 #include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
 #include "filters/watermark_preset_sections.h"
-#include "imageops/row_bands.h"
 #include "output/batch_engine.h"
 
 namespace cli {
@@ -176,8 +175,6 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     job.workers = std::min(cli.jobs.value_or(cores), static_cast<int>(job.sources.size()));
-    // Cores left over by the files in progress go to the operations inside each file.
-    imageops::SetWorkerThreads(std::max(1, cores / job.workers));
 
     ProgressLine progress(static_cast<int>(job.sources.size()));
     LogPrinter log;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "app/output_name.h"
 #include "base/atomic_write.h"
@@ -364,6 +365,22 @@ private:
     Clock::time_point m_lastPoll;
 };
 
+// For the length of a run, the operations inside each file get the cores that the files in
+// progress at once leave over; the count before the run comes back after it.
+class OperationThreads {
+public:
+    explicit OperationThreads(int filesAtOnce) : m_saved(imageops::WorkerThreads()) {
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        imageops::SetWorkerThreads(std::max(1, cores / std::max(1, filesAtOnce)));
+    }
+    ~OperationThreads() { imageops::SetWorkerThreads(m_saved); }
+    OperationThreads(const OperationThreads&) = delete;
+    OperationThreads& operator=(const OperationThreads&) = delete;
+
+private:
+    int m_saved;
+};
+
 }  // namespace
 
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& outputName) {
@@ -376,6 +393,8 @@ BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks) {
         throw std::runtime_error("The output folder does not exist");
     // What an earlier run that was killed mid-write left behind.
     base::RemoveStaleTemporaries(job.outputFolder);
+    const OperationThreads threads(static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(1, job.workers)), std::max<std::size_t>(1, job.sources.size()))));
     return Run(job, callbacks).Go();
 }
 

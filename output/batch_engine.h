@@ -46,7 +46,9 @@ struct BatchJob {
     TIOParams format;  // replaces what each loaded file brought
     BatchChain chain;
     // Files in progress at once. 1 runs everything on the calling thread, between the event
-    // pumps, as the window needs; more gives the same files, names, statuses and order.
+    // pumps, as the window needs; more gives the same files, names, statuses and order. During
+    // the run each file's operations use the cores divided by the files in progress
+    // (imageops::WorkerThreads).
     int workers = 1;
     // Bytes the files in progress may take together; 0: what the machine has free when the run
     // starts (AvailableMemory). A file waits while the others leave too little of it; a file

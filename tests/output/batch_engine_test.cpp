@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "batch_fixture.h"
 #include "filters/chain_applier.h"
 #include "imageops/pixel_convert.h"
+#include "imageops/row_bands.h"
 #include "output/image_io.h"
 #include "test_support.h"
 #include "unprivileged.h"
@@ -103,6 +105,23 @@ TEST_F(BatchTest, CancelDuringTheThirdOfTenCompletesItAndStops) {
     EXPECT_EQ(summary.notStarted, 7);
     EXPECT_TRUE(std::filesystem::exists(m_out / "f2.png"));
     EXPECT_FALSE(std::filesystem::exists(m_out / "f3.png"));
+}
+
+// The window's run and the command line's share one rule: each file's operations get the
+// cores divided by the files in progress at once, and the count before the run comes back.
+TEST_F(BatchTest, OperationsGetTheCoresTheFilesInProgressLeave) {
+    for (int i = 0; i < 3; ++i) m_job.sources.push_back(Source("t" + std::to_string(i) + ".png", 30 + i));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int before = imageops::WorkerThreads();
+    for (int workers : {1, 2, 9}) {
+        m_job.workers = workers;
+        int seen = 0;
+        BatchCallbacks callbacks;
+        callbacks.rowAdded = [&](int, const LogRow&) { seen = imageops::WorkerThreads(); };
+        RunBatch(m_job, callbacks);
+        EXPECT_EQ(seen, std::max(1, cores / std::min(workers, 3))) << workers << " workers";
+        EXPECT_EQ(imageops::WorkerThreads(), before);
+    }
 }
 
 // Output folder = source folder, original names and format, overwrite: each source is
