@@ -7,6 +7,8 @@
 #   bench/compare.sh [ROUNDS] [JOBS]   (default 3 rounds, jobs "abcdef")
 #   PHOTERRA_BENCH_FILES=N             another corpus size (default 6)
 #   PHOTERRA_BENCH_DIR=DIR             where the corpus, presets and output go
+#   PHOTERRA_BENCH_CLI=FILE            measure this photerra-cli (an earlier build, say) instead
+#                                      of building one in build/bench
 #
 # Jobs, each writing one file per picture:
 #   (a) resize to 800 pixels wide with Lanczos3, write JPEG quality 80
@@ -16,7 +18,9 @@
 #   (e) the resize of (a), then contrast, gamma, sharpen and a text watermark, JPEG quality 80
 #   (f) JPEG to GIF, 256 colours
 # Beside them, libjpeg-turbo's djpeg decoding the corpus to nowhere, one process per core: the
-# floor below which no job that reads these files can go.
+# floor below which no job that reads these files can go. For (d) and (f) the files of the
+# first round are weighed too: their total size, and for (f) the mean PSNR of each GIF against
+# its source as ImageMagick's compare measures it.
 #
 # Every tool uses the cores as it does by default (photerra-cli: -j = cores; ImageMagick and
 # GraphicsMagick: OpenMP over the cores; libvips: its own thread pool, one file at a time).
@@ -34,10 +38,13 @@ cores=$(nproc)
 
 scripts/setup-deps.sh --bench
 
-echo "Building photerra-cli (Release) in build/bench ..."
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF >/dev/null
-cmake --build build/bench --target photerra-cli >/dev/null
-cli=build/bench/photerra-cli
+cli=${PHOTERRA_BENCH_CLI:-}
+if [ -z "$cli" ]; then
+  echo "Building photerra-cli (Release) in build/bench ..."
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF >/dev/null
+  cmake --build build/bench --target photerra-cli >/dev/null
+  cli=build/bench/photerra-cli
+fi
 
 # The corpus: seeded plasma pictures, 3000 x 2000, JPEG quality 90; made once and kept.
 if [ ! -f "$corpus/.complete" ]; then
@@ -126,7 +133,18 @@ run_djpeg() { printf '%s\0' "${inputs[@]}" | xargs -0 -n 1 -P "$cores" djpeg -ou
 
 extension() { case $1 in d) echo png ;; f) echo gif ;; *) echo jpg ;; esac; }
 now() { date +%s%N; }
-declare -A times
+declare -A times sizes psnrs
+# Total bytes of the files written, and for GIF the mean PSNR in dB against the sources.
+weigh() {  # job, tool
+  local ext f sum=0
+  ext=$(extension "$1")
+  sizes[$1.$2]=$(cat "$out"/*."$ext" | wc -c)
+  [ "$1" = f ] || return 0
+  for f in "${inputs[@]}"; do
+    sum=$(echo "$sum + $(compare -metric PSNR "$f" "$out/$(basename "$f" .jpg).gif" null: 2>&1)" | bc -l)
+  done
+  psnrs[$1.$2]=$(echo "$sum / $files" | bc -l)
+}
 tools=(photerra magick gm vips)
 for job in $(echo "$jobs" | grep -o .); do
   for round in $(seq 1 "$rounds"); do
@@ -143,6 +161,7 @@ for job in $(echo "$jobs" | grep -o .); do
       ms=$(echo "($end - $start) / 1000000 / $files" | bc -l)
       times[$job.$tool]+="$ms "
       printf 'job (%s) round %d  %-8s %8.1f ms per image\n' "$job" "$round" "$tool" "$ms"
+      if [ "$round" -eq 1 ] && [[ $job == [df] ]]; then weigh "$job" "$tool"; fi
     done
   done
 done
@@ -164,6 +183,18 @@ for job in $(echo "$jobs" | grep -o .); do
     t=$(echo "${times[$job.$tool]}" | median)
     line+=$(printf ' | %8.1f (x%5.2f)' "$t" "$(echo "$t / $p" | bc -l)")
   done
+  echo "$line"
+done
+case $jobs in *[df]*) echo "The first round's files: total size, and for (f) the mean PSNR against the sources:" ;; esac
+for job in $(echo "$jobs" | grep -o . | grep '[df]' || true); do
+  line=$(printf '(%s)  %9s' "$job" "$(echo "${sizes[$job.photerra]} / 1000000" | bc -l | xargs printf '%.2f MB')")
+  for tool in magick gm vips; do
+    line+=$(printf ' | %17s' "$(echo "${sizes[$job.$tool]} / 1000000" | bc -l | xargs printf '%.2f MB')")
+  done
+  echo "$line"
+  [ "$job" = f ] || continue
+  line=$(printf '(f)  %9s' "$(printf '%.2f dB' "${psnrs[f.photerra]}")")
+  for tool in magick gm vips; do line+=$(printf ' | %17s' "$(printf '%.2f dB' "${psnrs[f.$tool]}")"); done
   echo "$line"
 done
 floor=$(echo "${times[djpeg]}" | median)
