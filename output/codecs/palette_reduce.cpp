@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "output/codecs/codec_image.h"
+#include "output/codecs/palette_remap.h"
 
 namespace output::codecs {
 
@@ -56,35 +57,86 @@ struct LiqDeleter {
     void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
-// libimagequant asks for rows as it needs them (from several threads), so no RGBA copy of
-// the whole picture is held beside it.
-void RgbaRow(liq_color out[], int y, int width, void* user) {
-    thread_local std::vector<TRGB> row;
-    row.resize(static_cast<std::size_t>(width));
-    RgbRow(*static_cast<const TImageBuffer*>(user), y, row.data());
-    for (int x = 0; x < width; ++x) out[x] = liq_color{row[x].r, row[x].g, row[x].b, 255};
+// The pixels libimagequant chooses the palette from. Above a megapixel, every second pixel of
+// every second row (shifted by one on alternate rows) gives the same palette in a quarter of
+// the time.
+struct Sample {
+    const TImageBuffer* image;
+    int step;
+};
+
+Sample SampleOf(const TImageBuffer& image) {
+    const bool large = static_cast<std::int64_t>(image.Width()) * image.Height() >= (1 << 20);
+    return {&image, large && image.Width() >= 2 && image.Height() >= 2 ? 2 : 1};
 }
 
-PalettedImage Quantise(const TImageBuffer& image, int colours) {
-    const int width = image.Width();
-    const int height = image.Height();
+// libimagequant asks for rows as it needs them (from several threads), so no RGBA copy of
+// the picture is held beside it.
+void SampleRow(liq_color out[], int y, int width, void* user) {
+    const Sample& sample = *static_cast<const Sample*>(user);
+    thread_local std::vector<TRGB> row;
+    row.resize(static_cast<std::size_t>(sample.image->Width()));
+    RgbRow(*sample.image, y * sample.step, row.data());
+    const int shift = y % sample.step;
+    for (int x = 0; x < width; ++x) {
+        const TRGB c = row[static_cast<std::size_t>(x * sample.step + shift)];
+        out[x] = liq_color{c.r, c.g, c.b, 255};
+    }
+}
+
+// libimagequant's fastest setting drops the lowest bit of each channel before it counts the
+// colours: nothing to a photo, whose noise is larger, but it merges the steps of gradients and
+// flat artwork, whose fewer colours a slower setting (one round of refinement) keeps in little
+// time. The slower settings cost a photo many times as much for a few tenths of a decibel.
+constexpr int kPhotoSpeed = 10;
+constexpr int kFewColoursSpeed = 7;
+constexpr std::size_t kFewColours = std::size_t{1} << 17;
+// Floyd-Steinberg at half strength: gradients still dither smoothly, while flat areas take
+// less of the noise full diffusion spreads (which also lowers the likeness to the source).
+constexpr double kDitherStrength = 0.5;
+
+// Whether the picture has more than `limit` distinct colours; stops counting there.
+bool MoreColoursThan(const TImageBuffer& image, std::size_t limit) {
+    std::vector<std::uint64_t> seen(std::size_t{1} << 18, 0);  // a bit for each 24-bit colour
+    std::vector<TRGB> row(static_cast<std::size_t>(image.Width()));
+    std::size_t count = 0;
+    for (int y = 0; y < image.Height(); ++y) {
+        RgbRow(image, y, row.data());
+        for (const TRGB colour : row) {
+            const std::uint32_t key = Key(colour);
+            std::uint64_t& word = seen[key >> 6];
+            const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+            if (word & bit) continue;
+            word |= bit;
+            if (++count > limit) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<TRGB> ChoosePalette(const TImageBuffer& image, int colours) {
     std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
-    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) throw DecodeError("Cannot reduce the colours");
-    std::unique_ptr<liq_image, LiqDeleter> liqImage(
-        liq_image_create_custom(attr.get(), RgbaRow, const_cast<TImageBuffer*>(&image), width, height, 0));
+    if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK ||
+        liq_set_speed(attr.get(), MoreColoursThan(image, kFewColours) ? kPhotoSpeed : kFewColoursSpeed) != LIQ_OK)
+        throw DecodeError("Cannot reduce the colours");
+    Sample sample = SampleOf(image);
+    std::unique_ptr<liq_image, LiqDeleter> liqImage(liq_image_create_custom(
+        attr.get(), SampleRow, &sample, image.Width() / sample.step, image.Height() / sample.step, 0));
     liq_result* rawResult = nullptr;
     if (!liqImage || liq_image_quantize(liqImage.get(), attr.get(), &rawResult) != LIQ_OK)
         throw DecodeError("Cannot reduce the colours");
     std::unique_ptr<liq_result, LiqDeleter> result(rawResult);
-    liq_set_dithering_level(result.get(), 1.0f);
-
-    PalettedImage out{width, height, {}, {}};
-    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (liq_write_remapped_image(result.get(), liqImage.get(), out.indices.data(), out.indices.size()) != LIQ_OK)
-        throw DecodeError("Cannot reduce the colours");
     const liq_palette* palette = liq_get_palette(result.get());
+    std::vector<TRGB> out;
     for (unsigned i = 0; i < palette->count; ++i)
-        out.palette.push_back(TRGB{palette->entries[i].b, palette->entries[i].g, palette->entries[i].r});
+        out.push_back(TRGB{palette->entries[i].b, palette->entries[i].g, palette->entries[i].r});
+    if (out.empty()) throw DecodeError("Cannot reduce the colours");
+    return out;
+}
+
+PalettedImage Quantise(const TImageBuffer& image, int colours) {
+    PalettedImage out{image.Width(), image.Height(), {}, ChoosePalette(image, colours)};
+    out.indices = RemapDithered(image, out.palette, kDitherStrength);
     return out;
 }
 

@@ -23,7 +23,8 @@ struct PalettedImage {
 //   image keeps its exact pixels;
 // - an image with at most `colours` distinct colours keeps them exactly, palette in order of
 //   first appearance;
-// - otherwise libimagequant chooses the palette and remaps with Floyd-Steinberg dithering.
+// - otherwise libimagequant chooses the palette, and each pixel takes its nearest entry with
+//   Floyd-Steinberg dithering at half strength.
 // Throws DecodeError when the quantiser fails.
 PalettedImage ReducePalette(const imageops::TImageBuffer& image, int colours);
 
