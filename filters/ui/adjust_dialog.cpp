@@ -84,6 +84,7 @@ AdjustDialog::AdjustDialog(QWidget* parent, const QString& title, const QString&
     QPushButton* reset = Button(this, "Button3", "Reset");
     QPushButton* ok = Button(this, "Button1", "OK");
     QPushButton* cancel = Button(this, "Button2", "Cancel");
+    m_buttons = {reset, ok, cancel};
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(reset);
     buttons->addStretch();
@@ -126,6 +127,19 @@ void AdjustDialog::AddRow(const SliderRowSpec& shape) {
 
     connect(slider, &QSlider::valueChanged, this, [this, row] { TrackBarChange(row); });
     connect(edit, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+}
+
+void AdjustDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The members add their rows after the buttons were made: Tab reaches the buttons last,
+    // as they stand under the rows.
+    QWidget* last = nullptr;
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain())
+        if (std::find(m_buttons.begin(), m_buttons.end(), widget) == m_buttons.end()) last = widget;
+    for (QPushButton* button : m_buttons) {
+        if (last) QWidget::setTabOrder(last, button);
+        last = button;
+    }
 }
 
 QSlider* AdjustDialog::TrackBar(int row) const { return m_rows.at(static_cast<std::size_t>(row)).slider; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -98,6 +99,7 @@ protected:
     QString PositionText(int row, int position) const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Row {
@@ -113,6 +115,7 @@ private:
     QGridLayout* m_rowsLayout;
     QBoxLayout* m_extraRow;
     std::vector<Row> m_rows;
+    std::array<QPushButton*, 3> m_buttons;  // Reset, OK, Cancel
 };
 
 }  // namespace filters

@@ -13,13 +13,14 @@ namespace filters {
 TGammaForm::TGammaForm(QWidget* parent) : AdjustDialog(parent, "Gamma Settings", "Gamma", false) {
     setObjectName("GammaForm");
     AddRow({"Gamma Correction:", 1, 100, 5, 10, "0", true});
+    // Laid out Red, Blue, Green, as the dialog always showed them; made in that order, so Tab
+    // goes along the row.
     m_checkBox1 = new QCheckBox("Red", this);
     m_checkBox1->setObjectName("CheckBox1");
-    m_checkBox2 = new QCheckBox("Green", this);
-    m_checkBox2->setObjectName("CheckBox2");
     m_checkBox3 = new QCheckBox("Blue", this);
     m_checkBox3->setObjectName("CheckBox3");
-    // Laid out Red, Blue, Green, as the dialog always showed them.
+    m_checkBox2 = new QCheckBox("Green", this);
+    m_checkBox2->setObjectName("CheckBox2");
     for (QCheckBox* box : {m_checkBox1, m_checkBox3, m_checkBox2}) {
         box->setChecked(true);
         ExtraRowLayout()->addWidget(box);

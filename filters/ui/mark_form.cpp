@@ -323,13 +323,14 @@ QWidget* TMarkForm::BuildTextGroup() {
 
     m_memo1 = new QPlainTextEdit(m_textBody);
     m_memo1->setObjectName("Memo1");
-    m_comboBox1 = new QComboBox(m_textBody);
-    m_comboBox1->setObjectName("ComboBox1");
-    m_comboBox1->addItems({"Left", "Top", "Right", "Bottom"});
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Caption("Opacity:", m_textBody));
     bottom->addLayout(AddSliderPair(m_textBody, 1, 2, 0, 100, &WatermarkSettings::textOpacity), 1);
     bottom->addSpacing(8);
+    // Made after the opacity controls, so Tab reaches it after them, as it stands.
+    m_comboBox1 = new QComboBox(m_textBody);
+    m_comboBox1->setObjectName("ComboBox1");
+    m_comboBox1->addItems({"Left", "Top", "Right", "Bottom"});
     bottom->addWidget(Caption("Appears:", m_textBody));
     bottom->addWidget(m_comboBox1);
     auto* column = new QVBoxLayout(m_textBody);
