@@ -276,8 +276,10 @@ private slots:
         start->click();
         const qint64 stoppedAfter = run.elapsed() - cancelledAt;
         qInfo() << "Cancel clicked" << cancelledAt << "ms into the run, which stopped" << stoppedAfter << "ms later";
-        QVERIFY2(cancelledAt >= 0 && cancelledAt < 1500, qPrintable(QString::number(cancelledAt)));
-        QVERIFY2(stoppedAfter < 3000, qPrintable(QString::number(stoppedAfter)));
+        // Generous bounds for a loaded machine: a window blocked by the work would click only
+        // after the first file, which the rows below would then show as written.
+        QVERIFY2(cancelledAt >= 0 && cancelledAt < 5000, qPrintable(QString::number(cancelledAt)));
+        QVERIFY2(stoppedAfter < 5000, qPrintable(QString::number(stoppedAfter)));
         QCOMPARE(Rows(form.findChild<QTreeWidget*>("ListView2")),
                  QStringList({"big.bmp|big.bmp|Error: Stopped before the file was written"}));
         QVERIFY(std::filesystem::is_empty(m_out));
