@@ -32,9 +32,11 @@ StoredSettings LoadStoredSettings(const std::filesystem::path& configFolder) {
         stored.warnings.push_back(base::UnreadableSettingsText(configIni, damage));
     try {
         stored.options = app::LoadRunOptions(configIni);
+        stored.photo = app::LoadPhotoOptions(configIni);
         stored.formatRow = app::StoredFormatRow(base::IniFile(configIni));
     } catch (const base::ConvertError& error) {
         stored.options = {};
+        stored.photo = {};
         stored.formatRow = 0;
         stored.warnings.push_back(configIni.string() + ": " + error.what() +
                                   "; the default run options and format are used");

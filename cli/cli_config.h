@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "output/io_params.h"
 
@@ -19,6 +20,7 @@ public:
 // What the window stored for its next run.
 struct StoredSettings {
     app::RunOptions options;
+    app::PhotoOptions photo;
     int formatRow = 0;
     output::TIOParams format;
     std::filesystem::path outputFolder;

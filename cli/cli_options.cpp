@@ -32,6 +32,12 @@ app::ExistingFilePolicy PolicyFromText(const std::string& text) {
     throw UsageError("--policy is ask, overwrite or skip, not \"" + text + "\"");
 }
 
+bool YesOrNo(const std::string& option, const std::string& text) {
+    if (text == "yes") return true;
+    if (text == "no") return false;
+    throw UsageError(option + " is yes or no, not \"" + text + "\"");
+}
+
 }  // namespace
 
 int FormatRowFromText(const std::string& text) {
@@ -107,6 +113,11 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
         } else if (name == "--subfolders") {
             flag();
             options.subfolders = true;
+        } else if (name == "--upright") {
+            options.upright = YesOrNo(name, value());
+        } else if (name == "--keep-dates") {
+            flag();
+            options.keepDates = true;
         } else if (name == "-j" || name == "--jobs") {
             options.jobs = WholeNumber("-j", value(), 1, 256);
         } else {
@@ -154,6 +165,9 @@ std::string HelpText() {
            "  --start N          the first running number (one number per input, skipped or not)\n"
            "  --subfolders       a folder input takes the images of its subfolders too; links to\n"
            "                     folders are not followed (links to files are taken)\n"
+           "  --upright yes|no   whether a picture whose file records an orientation (a camera's\n"
+           "                     portrait) is turned upright before the filters; stored: yes\n"
+           "  --keep-dates       each output gets its input's modification time\n"
            "  -j N, --jobs N     files in progress at once (default: the number of cores, as far\n"
            "                     as free memory allows); the files, names, statuses and their\n"
            "                     order are those of -j 1\n"

@@ -28,6 +28,8 @@ struct CliOptions {
     std::optional<int> digits;  // 1..5
     std::optional<int> start;
     bool subfolders = false;
+    std::optional<bool> upright;
+    bool keepDates = false;
     std::optional<int> jobs;  // 1 or more
     bool help = false;
     // Questions answered instead of a run: they need no input.

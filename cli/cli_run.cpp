@@ -138,6 +138,9 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     if (cli.digits) job.options.numberWidthIndex = *cli.digits - 1;
     if (cli.start) job.options.startNumber = *cli.start;
     if (cli.subfolders) job.options.includeSubfolders = true;
+    job.photo = stored.photo;
+    if (cli.upright) job.photo.turnUpright = *cli.upright;
+    if (cli.keepDates) job.photo.keepFileDates = true;
     job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
     job.format = stored.format;
     if (cli.policy == app::ExistingFilePolicy::Prompt && ::isatty(STDIN_FILENO) != 1)

@@ -92,11 +92,15 @@ FileResult ProcessFile(const FileWork& work) {
         imageops::TImageView view;
         view.Proc().EffectParams = work.job.chain.effects;
         TImageIO io(view);
+        io.Upright = work.job.photo.turnUpright;
         io.OnProgress = [](int) { imageops::CheckStop(); };
         memory.SetMayWait(true);
         io.LoadFromFile(work.source);
         memory.SetMayWait(false);
         if (io.Aborting()) return failed(io.AbortReason());
+        // Taken before the write: the output may replace its own source.
+        std::error_code dateError;
+        const auto sourceDate = std::filesystem::last_write_time(work.source, dateError);
         io.Params.Assign(work.job.format);
         const imageops::ProgressFn progress = [&work](int percent) {
             imageops::CheckStop();
@@ -112,6 +116,12 @@ FileResult ProcessFile(const FileWork& work) {
         io.SaveToFile(work.target, work.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
                                                                           : base::Placement::KeepExisting);
         if (io.Aborting()) return failed(io.AbortReason());
+        if (work.job.photo.keepFileDates) {
+            if (!dateError) std::filesystem::last_write_time(work.target, sourceDate, dateError);
+            if (dateError)
+                return {LogStatus::Error, "The file was written, but it could not get the date of \"" + work.source +
+                                              "\" (" + dateError.message() + ")"};
+        }
         return {work.onSuccess, {}};
     } catch (const TargetExistsError&) {
         // The name was free when the file started; what took it meanwhile is kept.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "filters/filter_list.h"
 #include "filters/filter_params.h"
@@ -43,6 +44,7 @@ struct BatchJob {
     // outside the catalogue) keeps each source's own.
     int formatRow = 0;
     app::RunOptions options;
+    app::PhotoOptions photo;
     TIOParams format;  // replaces what each loaded file brought
     BatchChain chain;
     // Files in progress at once. 1 runs everything on the calling thread, between the event

@@ -5,8 +5,10 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "base/input_file.h"
+#include "imageops/upright.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/decode_isolation.h"
 
@@ -48,6 +50,10 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     codecs::DecodedImage decoded;
     try {
         decoded = codecs::Decode(format->reader, file, OnProgress);
+        if (Upright && decoded.info.orientation != 1) {
+            imageops::TurnUpright(decoded.image, decoded.info.orientation);
+            if (decoded.info.orientation >= 5) std::swap(decoded.info.dpiX, decoded.info.dpiY);
+        }
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)

@@ -36,6 +36,9 @@ public:
     TIOParams Params;
     // Receives 0..100 while a file is read or written.
     imageops::ProgressFn OnProgress;
+    // Whether LoadFromFile turns a picture upright when its file records an orientation (EXIF,
+    // TIFF), as a viewer shows it; off, the raster comes as stored.
+    bool Upright = false;
 
     // Replaces the bitmap of the view's current layer (layer 0 unless a layer was added).
     void LoadFromFile(const std::filesystem::path& path);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "app/output_name.h"
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "app/ui/remembered_list.h"
 #include "base/project_dir.h"
@@ -126,6 +127,22 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     generalLayout->addWidget(m_rememberList);
     generalLayout->addStretch();
 
+    // What a run does with what a photograph's file says besides its pixels.
+    auto* photos = new QWidget(pages);
+    pages->addTab(photos, "Photos");
+    m_uprightBox = new QCheckBox("Turn pictures upright", photos);
+    m_uprightBox->setObjectName("UprightCheckBox");
+    m_uprightBox->setToolTip(
+        "A picture whose file records an orientation (a camera held sideways) is turned as a "
+        "viewer shows it, before the filters and in the previews");
+    m_keepDatesBox = new QCheckBox("Keep file dates", photos);
+    m_keepDatesBox->setObjectName("KeepDatesCheckBox");
+    m_keepDatesBox->setToolTip("Each output file gets its source's modification time");
+    auto* photosLayout = new QVBoxLayout(photos);
+    photosLayout->addWidget(m_uprightBox);
+    photosLayout->addWidget(m_keepDatesBox);
+    photosLayout->addStretch();
+
     m_button1 = new QPushButton("OK", this);
     m_button1->setObjectName("Button1");
     m_button1->setDefault(true);
@@ -159,7 +176,9 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
 
 void TConfigForm::Load() {
     const RunOptions options = LoadRunOptions(ConfigIni());
+    const PhotoOptions photo = LoadPhotoOptions(ConfigIni());
     ProgramRunOptions() = options;
+    ProgramPhotoOptions() = photo;
     (options.renameSeries ? m_radioButton5 : m_radioButton4)->setChecked(true);
     m_edit1->setText(QString::fromStdString(options.renameText));
     m_comboBox1->setCurrentIndex(options.numberWidthIndex);
@@ -177,6 +196,8 @@ void TConfigForm::Load() {
     }
     m_checkBox1->setChecked(options.includeSubfolders);
     m_rememberList->setChecked(RememberListOption(ConfigIni()));
+    m_uprightBox->setChecked(photo.turnUpright);
+    m_keepDatesBox->setChecked(photo.keepFileDates);
     Edit1Change();
 }
 
@@ -252,9 +273,14 @@ void TConfigForm::Store() {
     options.renameText = m_edit1->text().toStdString();
     options.numberWidthIndex = std::max(m_comboBox1->currentIndex(), 0);
     options.startNumber = base::StrToInt(m_edit2->text().toStdString());
+    PhotoOptions photo;
+    photo.turnUpright = m_uprightBox->isChecked();
+    photo.keepFileDates = m_keepDatesBox->isChecked();
     StoreRunOptions(ConfigIni(), options);
     StoreRememberListOption(ConfigIni(), m_rememberList->isChecked());
+    StorePhotoOptions(ConfigIni(), photo);
     ProgramRunOptions() = options;
+    ProgramPhotoOptions() = photo;
 }
 
 }  // namespace app

@@ -15,7 +15,8 @@ class QToolButton;
 
 namespace app {
 
-// Options: the rename series, the existing-file policy and the include-subfolders option.
+// Options: the rename series, the existing-file policy and the include-subfolders option, and on
+// a page of their own the photo options (app/photo_options.h).
 // Every showing starts from the stored values; only "OK" stores, in memory and in Config.ini
 // at once, so "Cancel" and Escape discard what was changed.
 class TConfigForm final : public QDialog {
@@ -25,7 +26,8 @@ public:
     // a whole number is reported and the options in force stay as they were.
     explicit TConfigForm(QWidget* parent = nullptr);
 
-    // Reads the six keys of Config.ini into the program-wide options and the controls.
+    // Reads the six keys of Config.ini and the photo options' keys into the program-wide options
+    // and the controls.
     // Throws ConvertError for a key that is not a whole number.
     void Load();
     // Where the example name takes its extension from: the output window's selected format.
@@ -64,6 +66,8 @@ private:
     std::function<std::string()> m_exampleExtension;
     QCheckBox* m_checkBox1;
     QCheckBox* m_rememberList;
+    QCheckBox* m_uprightBox;
+    QCheckBox* m_keepDatesBox;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

@@ -33,6 +33,9 @@ struct ImageInfo {
     int samplesPerPixel = 3;  // 1 grey/bilevel/palette, 3 colour, 4 colour with alpha
     double dpiX = 0;          // 0 when the file does not say
     double dpiY = 0;
+    // How the stored raster is meant to be shown, as EXIF and TIFF number it: 1 as stored
+    // (also when the file does not say), 2..8 mirrored and/or turned (imageops/upright.h).
+    int orientation = 1;
 };
 
 // A decoded image: pf24RGB, or pf1g when the file is bilevel; an alpha channel of the file is

@@ -15,6 +15,7 @@
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
 #include "output/codecs/codec_image.h"
+#include "output/codecs/exif.h"
 #include "output/codecs/row_pipeline.h"
 
 namespace output::codecs {
@@ -132,6 +133,16 @@ void LimitScans(j_common_ptr info) {
     std::longjmp(error->jump, 1);
 }
 
+constexpr int kExifMarker = JPEG_APP0 + 1;
+
+// The orientation of the first EXIF segment; 1 without one.
+int Orientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next)
+        if (marker->marker == kExifMarker && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(ByteView(marker->data, marker->data_length));
+    return 1;
+}
+
 bool ReadHeaderStage(Decoder& d, const std::uint8_t* data, std::size_t size) {
     if (setjmp(d.error.jump)) return false;
     jpeg_create_decompress(&d.info);
@@ -142,6 +153,7 @@ bool ReadHeaderStage(Decoder& d, const std::uint8_t* data, std::size_t size) {
     d.progress = {};
     d.progress.progress_monitor = LimitScans;
     d.info.progress = &d.progress;
+    jpeg_save_markers(&d.info, kExifMarker, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
     d.multiScan = jpeg_has_multiple_scans(&d.info);
     const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -376,6 +388,7 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     DecodedImage result;
     result.info.bitsPerSample = 8;
     result.info.samplesPerPixel = d.info.num_components == 1 ? 1 : 3;
+    result.info.orientation = Orientation(d.info);
     if (d.info.density_unit == 1 || d.info.density_unit == 2) {
         const double scale = d.info.density_unit == 2 ? 2.54 : 1.0;
         result.info.dpiX = d.info.X_density * scale;

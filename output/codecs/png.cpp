@@ -9,6 +9,7 @@
 #include "imageops/colour_math.h"
 #include "output/codecs/c_byte_buffers.h"
 #include "output/codecs/codec_image.h"
+#include "output/codecs/exif.h"
 #include "output/codecs/palette_reduce.h"
 #include "output/codecs/png_deflate.h"
 
@@ -82,6 +83,8 @@ struct Header {
     bool hasPhys;
     png_uint_32 physX, physY;
     int physUnit;
+    png_bytep exif;  // the eXIf chunk, held by libpng's info struct
+    png_uint_32 exifSize;
 };
 
 bool ReadHeaderStage(PngState& s, Header& h) {
@@ -95,6 +98,7 @@ bool ReadHeaderStage(PngState& s, Header& h) {
     h.alpha = (h.colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
     h.bilevel = h.colourType == PNG_COLOR_TYPE_GRAY && h.bitDepth == 1 && !trns;
     h.hasPhys = png_get_pHYs(s.png, s.info, &h.physX, &h.physY, &h.physUnit) != 0;
+    if (png_get_eXIf_1(s.png, s.info, &h.exifSize, &h.exif) == 0) h.exif = nullptr;
     if (!h.bilevel) {
         png_set_expand(s.png);
         png_set_scale_16(s.png);
@@ -356,6 +360,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     DecodedImage result;
     result.info.bitsPerSample = h.bitDepth;
     result.info.samplesPerPixel = h.channels;
+    if (h.exif) result.info.orientation = ExifOrientation(ByteView(h.exif, h.exifSize));
     if (h.hasPhys && h.physUnit == PNG_RESOLUTION_METER) {
         result.info.dpiX = PixelsPerMetreToDpi(h.physX);
         result.info.dpiY = PixelsPerMetreToDpi(h.physY);

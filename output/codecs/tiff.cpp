@@ -481,6 +481,8 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     DecodedImage result;
     result.info.bitsPerSample = p.bits;
     result.info.samplesPerPixel = p.samples;
+    if (p.orientation >= ORIENTATION_TOPLEFT && p.orientation <= ORIENTATION_LEFTBOT)
+        result.info.orientation = p.orientation;
     float dpiX = 0, dpiY = 0;
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);

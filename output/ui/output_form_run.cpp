@@ -3,6 +3,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "base/ui/prompt.h"
 #include "output/batch_engine.h"
@@ -33,6 +34,7 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
     job.outputFolder = folder;
     job.formatRow = SelectedRow();
     job.options = app::ProgramRunOptions();
+    job.photo = app::ProgramPhotoOptions();
     job.format = m_io->Params;
     job.workers = 1;  // the window's events run between files, on this thread
 

@@ -1,5 +1,6 @@
 #include "preview/ui/image_file_loader.h"
 
+#include "app/photo_options.h"
 #include "base/ini_file.h"
 #include "output/image_io.h"
 
@@ -9,6 +10,7 @@ bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image, std::
     image = imageops::TImageBuffer();
     imageops::TImageView view;
     output::TImageIO io(view);
+    io.Upright = app::ProgramPhotoOptions().turnUpright;
     try {
         io.LoadFromFile(path);
     } catch (const output::FileIOError& error) {

@@ -27,7 +27,11 @@ TEST(CliOptions, OverridesAndInputs) {
 
     const CliOptions bare = ParseArguments({"-j", "1", "x.png"});
     EXPECT_EQ(bare.jobs, 1);
-    EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config);
+    EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config || bare.upright || bare.keepDates);
+    const CliOptions photo = ParseArguments({"--upright=no", "--keep-dates", "x.png"});
+    EXPECT_EQ(photo.upright, false);
+    EXPECT_TRUE(photo.keepDates);
+    EXPECT_EQ(ParseArguments({"--upright", "yes", "x.png"}).upright, true);
     EXPECT_TRUE(ParseArguments({"--help"}).help);
     EXPECT_TRUE(ParseArguments({"--version"}).version);
     EXPECT_TRUE(ParseArguments({"--list-formats"}).listFormats);
@@ -53,8 +57,9 @@ TEST(CliOptions, UsageErrors) {
           Case{{"--format", "webp", "a"}, "\"webp\""}, Case{{"--format", "png2", "a"}, "\"png2\""},
           Case{{"--policy", "never", "a"}, "ask, overwrite"}, Case{{"--digits", "6", "a"}, "from 1 to 5"},
           Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
-          Case{{"--start", "", "a"}, "--start"}, Case{{"--subfolders=1", "a"}, "takes no value"},
-          Case{{"--version=2"}, "takes no value"}, Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
+          Case{{"--start", "", "a"}, "--start"}, Case{{"--upright", "on", "a"}, "yes or no, not \"on\""},
+          Case{{"--subfolders=1", "a"}, "takes no value"}, Case{{"--version=2"}, "takes no value"},
+          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "app/ui/config_form.h"
 #include "base/ini_file.h"
@@ -18,6 +19,7 @@ private slots:
     void init() {
         m_env = std::make_unique<MainWindowEnvironment>();
         app::ProgramRunOptions() = {};
+        app::ProgramPhotoOptions() = {};
     }
     void cleanup() { m_env.reset(); }
 
@@ -102,6 +104,31 @@ private slots:
         QTest::keyClick(Child<QLineEdit>(form, "Edit1"), Qt::Key_Escape);
         QVERIFY(!form.isVisible());
         QCOMPARE(app::ProgramRunOptions(), stored);
+    }
+
+    void photoOptionsStoreOnOkOnly() {
+        app::TConfigForm form;
+        form.show();
+        auto* upright = Child<QCheckBox>(form, "UprightCheckBox");
+        auto* dates = Child<QCheckBox>(form, "KeepDatesCheckBox");
+        QVERIFY(upright->isChecked());
+        QVERIFY(!dates->isChecked());
+        upright->setChecked(false);
+        dates->setChecked(true);
+        Child<QPushButton>(form, "Button1")->click();
+        const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
+        QCOMPARE(ini.ReadString("Config", "TurnUpright", ""), std::string("0"));
+        QCOMPARE(ini.ReadString("Config", "KeepFileDates", ""), std::string("1"));
+        const app::PhotoOptions stored{.turnUpright = false, .keepFileDates = true};
+        QVERIFY(app::ProgramPhotoOptions() == stored);
+
+        form.show();
+        dates->setChecked(false);
+        Child<QPushButton>(form, "Button2")->click();
+        QVERIFY(app::ProgramPhotoOptions() == stored);
+        form.show();
+        QVERIFY(dates->isChecked());
+        QVERIFY(!upright->isChecked());
     }
 
     void emptyStartNumberIsRefusedAndNothingStored() {

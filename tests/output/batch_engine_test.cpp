@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "batch_fixture.h"
+#include "exif_fixtures.h"
 #include "filters/chain_applier.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
@@ -234,6 +236,39 @@ TEST_F(BatchTest, ChainUsesTheJobsEffectRecordAndFormat) {
     refusing.rowStatus = [&](int, const LogRow& r) { row = r; };
     EXPECT_EQ(RunBatch(m_job, refusing).failed, 1);
     EXPECT_EQ(row.StatusText(), "Error: cannot ask");
+}
+
+// A portrait is turned before the chain, so the negated output is upright; off, it keeps the
+// stored order. Keeping dates gives the output its source's time, also when the file replaced
+// is the source itself.
+TEST_F(BatchTest, PhotoOptionsReachEveryFile) {
+    const TImageBuffer stored = Noise(13, 7, 6);
+    const std::filesystem::path source = m_dir / "in" / "portrait.png";
+    std::filesystem::create_directories(source.parent_path());
+    const output::codecs::Bytes portrait = exif_fixtures::PngWith(stored, exif_fixtures::ExifBlock(6));
+    WriteFile(source, std::string(portrait.begin(), portrait.end()));
+    const auto old = std::filesystem::last_write_time(source) - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(source, old);
+    m_job.sources = {source.string()};
+    struct Case {
+        bool upright, keepDates;
+        std::filesystem::path folder;
+    };
+    for (const Case& c : {Case{true, false, m_out}, Case{false, true, m_out}, Case{true, true, source.parent_path()}}) {
+        SCOPED_TRACE(testing::Message() << "upright " << c.upright << ", dates " << c.keepDates << ", " << c.folder);
+        m_job.photo = {.turnUpright = c.upright, .keepFileDates = c.keepDates};
+        m_job.outputFolder = c.folder;
+        Recorded record;
+        Run(record);
+        ASSERT_EQ(record.rows.size(), 1u);
+        EXPECT_EQ(record.rows[0].reason, "");
+        const TImageBuffer written = ReadImage(c.folder / "portrait.png");
+        EXPECT_EQ(written.Width(), c.upright ? 7 : 13);
+        if (!c.upright) {
+            EXPECT_TRUE(SameImage(written, Negated(stored)));
+        }
+        EXPECT_EQ(std::filesystem::last_write_time(c.folder / "portrait.png") == old, c.keepDates);
+    }
 }
 
 }  // namespace

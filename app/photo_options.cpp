@@ -1,0 +1,34 @@
+#include "app/photo_options.h"
+
+#include "base/ini_file.h"
+#include "base/text_convert.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kSection = "Config";
+
+}  // namespace
+
+PhotoOptions LoadPhotoOptions(const std::filesystem::path& configIni) {
+    const base::IniFile ini(configIni);
+    const auto flag = [&](const char* key, bool absent) {
+        return base::StrToInt(ini.ReadString(kSection, key, absent ? "1" : "0")) != 0;
+    };
+    PhotoOptions options;
+    options.turnUpright = flag("TurnUpright", true);
+    options.keepFileDates = flag("KeepFileDates", false);
+    return options;
+}
+
+void StorePhotoOptions(const std::filesystem::path& configIni, const PhotoOptions& options) {
+    base::IniFile(configIni).WriteStrings(kSection, {{"TurnUpright", options.turnUpright ? "1" : "0"},
+                                                     {"KeepFileDates", options.keepFileDates ? "1" : "0"}});
+}
+
+PhotoOptions& ProgramPhotoOptions() {
+    static PhotoOptions options;
+    return options;
+}
+
+}  // namespace app
