@@ -1,6 +1,7 @@
 #include "filters/chain_applier.h"
 
 #include "filters/filter_catalogue.h"
+#include "filters/resize_sides.h"
 #include "filters/watermark_render.h"
 
 namespace filters {
@@ -46,8 +47,9 @@ constexpr ChainStep kChainSteps[] = {
     {FilterKind::Resize,
      [](TImageView& v, const ChainInputs& in) {
          const FilterParams& p = in.params;
-         if (p.resizeWidth == -1 && p.resizeHeight == -1) return;
-         v.Proc().Resample(p.resizeWidth, p.resizeHeight, static_cast<imageops::TResampleFilter>(p.resample & 0xFF));
+         const std::optional<ResampleSides> sides = ResizeSides(p, v.Bitmap().Width(), v.Bitmap().Height());
+         if (!sides) return;
+         v.Proc().Resample(sides->width, sides->height, static_cast<imageops::TResampleFilter>(p.resample & 0xFF));
      }},
     {FilterKind::Brightness,
      [](TImageView& v, const ChainInputs& in) {

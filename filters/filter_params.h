@@ -5,6 +5,11 @@
 
 namespace filters {
 
+// How the resize step sizes a picture (resizeMode).
+inline constexpr int kResizeWidthHeight = 0;   // by resizeWidth and resizeHeight
+inline constexpr int kResizeLongestSide = 1;   // the longer side to resizeSide, the other in proportion
+inline constexpr int kResizeShortestSide = 2;  // the shorter side to resizeSide
+
 // The program-wide parameters of the filters with a settings dialog (the effect filters keep
 // theirs in the effect parameter record, the watermark in its own settings). Fields carry the
 // names of their preset keys. Initial values are those before any preset has been read.
@@ -34,6 +39,12 @@ struct FilterParams {
     int Sharpen1 = 0;    // intensity, 0..50
     int Sharpen2 = 0;    // neighbourhood, 0..10
 
+    // Resizing by one side, and leaving pictures already at or below the size; any other mode
+    // resizes by width and height.
+    int resizeMode = kResizeWidthHeight;
+    int resizeSide = 0;  // pixels, for the longest or shortest side
+    bool resizeNoEnlarge = false;
+
     bool operator==(const FilterParams&) const = default;
 };
 
@@ -44,7 +55,8 @@ struct ParamField {
     bool FilterParams::*flag = nullptr;
 };
 
-// The 24 keys in the order a new preset file receives them.
+// The keys in the order a new preset file receives them. The last three came later: a preset
+// without them reads 0, which resizes by width and height and may enlarge, as before.
 inline constexpr ParamField kParamFields[] = {
     {"cropNumber1", &FilterParams::cropNumber1},
     {"cropNumber2", &FilterParams::cropNumber2},
@@ -70,6 +82,9 @@ inline constexpr ParamField kParamFields[] = {
     {"Gamma3", nullptr, &FilterParams::Gamma3},
     {"Sharpen1", &FilterParams::Sharpen1},
     {"Sharpen2", &FilterParams::Sharpen2},
+    {"resizeMode", &FilterParams::resizeMode},
+    {"resizeSide", &FilterParams::resizeSide},
+    {"resizeNoEnlarge", nullptr, &FilterParams::resizeNoEnlarge},
 };
 
 // The field's value as preset text: decimal, or "1"/"0" for a flag.

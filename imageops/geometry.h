@@ -8,6 +8,12 @@ namespace imageops {
 enum class TFlipDir : int { fdHorizontal, fdVertical };
 enum class TAntialiasMode : int { amFast, amBilinear, amBicubic };
 
+// A picture's size in pixels, wide enough for what a request may ask before it is checked.
+struct PictureSize {
+    std::int64_t width = 0, height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
+
 // These operations move pixels: each gives the alpha plane, when there is one, the same
 // geometric change, so colour and alpha always stay the same size. All accept the buffer in
 // its current pixel format.
@@ -27,6 +33,9 @@ inline constexpr FormatSet kResampleFormats{};
 // 128 so they do not bleed their hidden colour. Throws ImageError for a size over the pixel
 // limit and for the filters that have no resampler (rfBilinear and later).
 void Resample(TImageBuffer& image, int width, int height, TResampleFilter filter, const ProgressFn& progress = {});
+// The size Resample gives a currentWidth × currentHeight picture (not empty) for the requested
+// sides, not both negative; not yet checked against the pixel limit.
+PictureSize ResampleSize(int width, int height, int currentWidth, int currentHeight);
 
 inline constexpr FormatSet kRotateFormats{};
 // Rotates counter-clockwise by angle degrees (cut to thousandths): whole quarter turns first,

@@ -21,23 +21,10 @@ struct Size {
     int width, height;
 };
 
-// -1 follows the other side's aspect ratio (integer, truncating), 0 keeps the side, other
-// values count by their magnitude; at least 1. With (-1, 0) the kept height gives the kept
-// width, where the formula taken literally would give a width of 1.
 Size TargetSize(int width, int height, int currentWidth, int currentHeight) {
-    const auto side = [](int requested, long long current) {
-        return requested == 0 ? current : std::llabs(static_cast<long long>(requested));
-    };
-    long long w, h;
-    if (width == -1) {
-        h = side(height, currentHeight);
-        w = std::max(1LL, h * currentWidth / currentHeight);
-    } else {
-        w = side(width, currentWidth);
-        h = height == -1 ? std::max(1LL, w * currentHeight / currentWidth) : side(height, currentHeight);
-    }
-    CheckImageSize(w, h);
-    return {static_cast<int>(w), static_cast<int>(h)};
+    const PictureSize size = ResampleSize(width, height, currentWidth, currentHeight);
+    CheckImageSize(size.width, size.height);
+    return {static_cast<int>(size.width), static_cast<int>(size.height)};
 }
 
 // Hidden colours would bleed into their visible neighbours; grey is the least visible.
@@ -236,6 +223,24 @@ TImageBuffer Filtered(const TImageBuffer& source, const ResamplePlan& across, co
 }
 
 }  // namespace
+
+// -1 follows the other side's aspect ratio (integer, truncating), 0 keeps the side, other
+// values count by their magnitude; at least 1. With (-1, 0) the kept height gives the kept
+// width, where the formula taken literally would give a width of 1.
+PictureSize ResampleSize(int width, int height, int currentWidth, int currentHeight) {
+    const auto side = [](int requested, long long current) {
+        return requested == 0 ? current : std::llabs(static_cast<long long>(requested));
+    };
+    long long w, h;
+    if (width == -1) {
+        h = side(height, currentHeight);
+        w = std::max(1LL, h * currentWidth / currentHeight);
+    } else {
+        w = side(width, currentWidth);
+        h = height == -1 ? std::max(1LL, w * currentHeight / currentWidth) : side(height, currentHeight);
+    }
+    return {w, h};
+}
 
 void Resample(TImageBuffer& image, int width, int height, TResampleFilter filter, const ProgressFn& progress) {
     if (image.Empty() || (width < 0 && height < 0)) return;

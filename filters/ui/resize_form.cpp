@@ -1,6 +1,7 @@
 #include "filters/ui/resize_form.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,21 +68,39 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
     m_comboBox4->setInsertPolicy(QComboBox::NoInsert);
     m_comboBox4->addItems(
         {kAuto, "240", "300", "480", "600", "768", "800", "1024", "768", "900", "1050", "1080", "1200"});
-    auto* swap = new QToolButton(sizes);
-    swap->setObjectName("SpeedButton1");
-    swap->setIcon(SwapIcon());
-    swap->setIconSize(QSize(20, 40));
-    swap->setAutoRaise(true);
-    swap->setToolTip("Swap width and height");
+    m_speedButton1 = new QToolButton(sizes);
+    m_speedButton1->setObjectName("SpeedButton1");
+    m_speedButton1->setIcon(SwapIcon());
+    m_speedButton1->setIconSize(QSize(20, 40));
+    m_speedButton1->setAutoRaise(true);
+    m_speedButton1->setToolTip("Swap width and height");
+
+    // The items follow kResizeWidthHeight, kResizeLongestSide, kResizeShortestSide.
+    m_modeBox = new QComboBox(sizes);
+    m_modeBox->setObjectName("ModeBox");
+    m_modeBox->addItems({"Width and height", "Longest side", "Shortest side"});
+    m_sideBox = new QComboBox(sizes);
+    m_sideBox->setObjectName("SideBox");
+    m_sideBox->setEditable(true);
+    m_sideBox->setInsertPolicy(QComboBox::NoInsert);
+    m_sideBox->addItems({"320", "480", "640", "800", "1024", "1280", "1600", "1920", "2048", "2560", "3840"});
+    m_noEnlarge = new QCheckBox("Do not enlarge", sizes);
+    m_noEnlarge->setObjectName("NoEnlarge");
+    m_noEnlarge->setToolTip("A picture already at or below the size is left as it is");
 
     auto* grid = new QGridLayout(sizes);
-    grid->addWidget(new QLabel("Fixed size:", sizes), 0, 0);
-    grid->addWidget(m_comboBox2, 0, 1);
-    grid->addWidget(new QLabel("Width:", sizes), 1, 0);
-    grid->addWidget(m_comboBox3, 1, 1);
-    grid->addWidget(new QLabel("Height:", sizes), 2, 0);
-    grid->addWidget(m_comboBox4, 2, 1);
-    grid->addWidget(swap, 1, 2, 2, 1);
+    grid->addWidget(new QLabel("Resize by:", sizes), 0, 0);
+    grid->addWidget(m_modeBox, 0, 1);
+    grid->addWidget(new QLabel("Fixed size:", sizes), 1, 0);
+    grid->addWidget(m_comboBox2, 1, 1);
+    grid->addWidget(new QLabel("Width:", sizes), 2, 0);
+    grid->addWidget(m_comboBox3, 2, 1);
+    grid->addWidget(new QLabel("Height:", sizes), 3, 0);
+    grid->addWidget(m_comboBox4, 3, 1);
+    grid->addWidget(m_speedButton1, 2, 2, 2, 1);
+    grid->addWidget(new QLabel("Side:", sizes), 4, 0);
+    grid->addWidget(m_sideBox, 4, 1);
+    grid->addWidget(m_noEnlarge, 5, 1);
     grid->setColumnStretch(1, 1);
 
     auto* settings = new QGroupBox("Settings", this);
@@ -108,28 +127,56 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
     root->addWidget(settings);
     root->addStretch();
     root->addLayout(buttons);
-    setFixedSize(392, 292);
+    // Taller than the two-size dialog by the mode, side and enlarge rows.
+    setFixedSize(392, 380);
 
     connect(m_comboBox2, &QComboBox::activated, this, &TResizeForm::ComboBox2Change);
-    connect(swap, &QToolButton::clicked, this, &TResizeForm::SpeedButton1Click);
+    connect(m_speedButton1, &QToolButton::clicked, this, &TResizeForm::SpeedButton1Click);
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this, &TResizeForm::ModeChange);
+    ModeChange(kResizeWidthHeight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TResizeForm::Open(const ResizeValues& values) {
+    m_opened = values;
     m_comboBox3->setCurrentText(values.width == -1 ? QString(kAuto) : QString::number(values.width));
     m_comboBox4->setCurrentText(values.height == -1 ? QString(kAuto) : QString::number(values.height));
     m_comboBox1->setCurrentIndex(values.resample >= 0 && values.resample < m_comboBox1->count() ? values.resample : 0);
+    // A mode this dialog does not know (a hand-edited preset) resizes by width and height.
+    m_modeBox->setCurrentIndex(
+        values.mode == kResizeLongestSide || values.mode == kResizeShortestSide ? values.mode : kResizeWidthHeight);
+    m_sideBox->setCurrentText(values.side > 0 ? QString::number(values.side) : QString());
+    m_noEnlarge->setChecked(values.noEnlarge);
 }
 
 ResizeValues TResizeForm::Values() const {
-    const int width = SizeValue(m_comboBox3);
-    const int height = SizeValue(m_comboBox4);
-    return {width, height, m_comboBox1->currentIndex()};
+    const int mode = m_modeBox->currentIndex();
+    ResizeValues values = m_opened;
+    values.mode = mode;
+    values.resample = m_comboBox1->currentIndex();
+    values.noEnlarge = m_noEnlarge->isChecked();
+    if (mode == kResizeWidthHeight) {
+        values.width = SizeValue(m_comboBox3);
+        values.height = SizeValue(m_comboBox4);
+    } else {
+        values.side = base::StrToInt(m_sideBox->currentText().toStdString());
+    }
+    return values;
 }
 
 void TResizeForm::accept() {
-    if (CheckIntegerFields({m_comboBox3->lineEdit(), m_comboBox4->lineEdit()}, kAuto)) QDialog::accept();
+    const bool checked = m_modeBox->currentIndex() == kResizeWidthHeight
+                             ? CheckIntegerFields({m_comboBox3->lineEdit(), m_comboBox4->lineEdit()}, kAuto)
+                             : CheckIntegerFields({m_sideBox->lineEdit()});
+    if (checked) QDialog::accept();
+}
+
+void TResizeForm::ModeChange(int mode) {
+    const bool bySides = mode == kResizeWidthHeight;
+    for (QWidget* field : std::initializer_list<QWidget*>{m_comboBox2, m_comboBox3, m_comboBox4, m_speedButton1})
+        field->setEnabled(bySides);
+    m_sideBox->setEnabled(!bySides);
 }
 
 void TResizeForm::ComboBox2Change(int index) {

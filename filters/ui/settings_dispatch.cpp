@@ -79,12 +79,17 @@ std::optional<SettingsOutcome> OpenDialogOf(FilterKind kind, const SettingsTarge
                     p.cropPixels = v.unit;
                 });
         case FilterKind::Resize:
-            return RunChecked<TResizeForm>(t, ResizeValues{p.resizeWidth, p.resizeHeight, p.resample},
-                                           [&](const ResizeValues& v) {
-                                               p.resizeWidth = v.width;
-                                               p.resizeHeight = v.height;
-                                               p.resample = v.resample;
-                                           });
+            return RunChecked<TResizeForm>(
+                t,
+                ResizeValues{p.resizeWidth, p.resizeHeight, p.resample, p.resizeMode, p.resizeSide, p.resizeNoEnlarge},
+                [&](const ResizeValues& v) {
+                    p.resizeWidth = v.width;
+                    p.resizeHeight = v.height;
+                    p.resample = v.resample;
+                    p.resizeMode = v.mode;
+                    p.resizeSide = v.side;
+                    p.resizeNoEnlarge = v.noEnlarge;
+                });
         case FilterKind::Brightness:
             return Run<TBrightnessForm>(
                 t, [&](TBrightnessForm& f) { f.Open(t.before, p.brightness); },

@@ -76,7 +76,8 @@ TEST(PresetConfig, ANewFileGetsPairsThenTheParametersInOrder) {
               "[Config]\nFilterCount=2\nFilterName0=Crop*\nFilter0=1\nFilterName1=Gray\nFilter1=0\n"
               "cropNumber1=0\ncropNumber2=0\ncropNumber3=0\ncropNumber4=0\ncropPixels=0\nresizeWidth=800\n"
               "resizeHeight=-1\nresample=0\nbrightness=0\ncontrast=0\nblur=0\nrotate=0\nHue1=0\nHue2=0\nHue3=0\n"
-              "Color1=0\nColor2=0\nColor3=0\nGamma=10\nGamma1=1\nGamma2=0\nGamma3=1\nSharpen1=0\nSharpen2=0\n");
+              "Color1=0\nColor2=0\nColor3=0\nGamma=10\nGamma1=1\nGamma2=0\nGamma3=1\nSharpen1=0\nSharpen2=0\n"
+              "resizeMode=0\nresizeSide=0\nresizeNoEnlarge=0\n");
     EXPECT_EQ(filters::ReadChainSection(dir / "p.Config"), chain);
 }
 

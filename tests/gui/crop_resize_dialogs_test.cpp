@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,7 @@ private slots:
     void resizeFixedSizes() {
         filters::TResizeForm dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), QString("Resize Settings"));
-        QCOMPARE(dialog.size(), QSize(392, 292));
+        QCOMPARE(dialog.size(), QSize(392, 380));  // 292 before the side and enlarge rows
         auto* fixed = dialog.findChild<QComboBox*>("ComboBox2");
         auto* width = dialog.findChild<QComboBox*>("ComboBox3");
         auto* height = dialog.findChild<QComboBox*>("ComboBox4");
@@ -86,6 +87,43 @@ private slots:
                 QCOMPARE(QString(error.what()), QStringLiteral("'%1' is not a valid integer value").arg(text));
             }
         }
+    }
+
+    // By the longest or shortest side only the side field counts (the width and height fields
+    // are disabled and keep what they were opened with); a side that is not a whole number
+    // keeps the dialog open.
+    void resizeBySide() {
+        filters::TResizeForm dialog(nullptr);
+        dialog.Open({-1, 600, 5, filters::kResizeLongestSide, 1024, true});
+        auto* mode = dialog.findChild<QComboBox*>("ModeBox");
+        auto* side = dialog.findChild<QComboBox*>("SideBox");
+        QCOMPARE(mode->currentText(), QString("Longest side"));
+        QCOMPARE(side->currentText(), QString("1024"));
+        QVERIFY(dialog.findChild<QCheckBox*>("NoEnlarge")->isChecked());
+        QVERIFY(!dialog.findChild<QComboBox*>("ComboBox3")->isEnabled());
+        QVERIFY(side->isEnabled());
+        dialog.findChild<QComboBox*>("ComboBox3")->setCurrentText("junk");
+        mode->setCurrentIndex(filters::kResizeShortestSide);
+        side->setCurrentText("480");
+        const filters::ResizeValues values = dialog.Values();
+        QCOMPARE(values.mode, filters::kResizeShortestSide);
+        QCOMPARE(values.side, 480);
+        QVERIFY(values.noEnlarge);
+        QCOMPARE(values.width, -1);
+        QCOMPARE(values.height, 600);
+
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        side->setCurrentText("big");
+        dialog.findChild<QPushButton*>("Button1")->click();
+        QVERIFY(dialog.isVisible());
+        side->setCurrentText("300");
+        dialog.findChild<QPushButton*>("Button1")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        mode->setCurrentIndex(filters::kResizeWidthHeight);
+        QVERIFY(dialog.findChild<QComboBox*>("ComboBox3")->isEnabled());
+        QVERIFY(!side->isEnabled());
     }
 
     void cropUnitAndFields() {
