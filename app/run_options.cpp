@@ -33,6 +33,7 @@ RunOptions LoadRunOptions(const std::filesystem::path& configIni) {
     options.renameText = ini.ReadString(kSection, "RenameStr", "0");
     options.numberWidthIndex = std::clamp(number("RenameNumCount"), 0, kMaxNumberWidthIndex);
     options.startNumber = number("RenameNumStart");
+    options.keepFolderTree = number("KeepTree") != 0;
     return options;
 }
 
@@ -43,7 +44,8 @@ void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& o
                                            {"RenameIndex", options.renameSeries ? "1" : "0"},
                                            {"RenameStr", options.renameText},
                                            {"RenameNumCount", std::to_string(options.numberWidthIndex)},
-                                           {"RenameNumStart", std::to_string(options.startNumber)}});
+                                           {"RenameNumStart", std::to_string(options.startNumber)},
+                                           {"KeepTree", options.keepFolderTree ? "1" : "0"}});
 }
 
 RunOptions& ProgramRunOptions() {

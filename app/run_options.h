@@ -17,19 +17,22 @@ struct RunOptions {
     std::string renameText = "0";  // fixed first part of every rename-series name
     int numberWidthIndex = 0;      // 0..4: the running number has index + 1 digits
     int startNumber = 0;           // first running number of every run
+    // Each file from a folder added with its subfolders goes to its path relative to that
+    // folder below the output folder; off, every output goes to the output folder itself.
+    bool keepFolderTree = false;
 
     bool operator==(const RunOptions&) const = default;
 };
 
 inline constexpr int kMaxNumberWidthIndex = 4;
 
-// Reads the six keys, each with the default "0". A value that is not a whole number throws
+// Reads the keys, each with the default "0". A value that is not a whole number throws
 // ConvertError and nothing is returned, so the options in force stay as they were. A policy
 // other than 0..2 reads as Prompt, so an odd file never overwrites without asking; a width
 // index outside 0..4 is brought into that range.
 RunOptions LoadRunOptions(const std::filesystem::path& configIni);
 
-// Writes the six keys in one rewrite of the file; throws FileError when it cannot.
+// Writes the keys in one rewrite of the file; throws FileError when it cannot.
 void StoreRunOptions(const std::filesystem::path& configIni, const RunOptions& options);
 
 // The options in force, one instance for the whole program: the Options dialog loads and

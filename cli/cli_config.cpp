@@ -77,11 +77,14 @@ FoundPreset FindPreset(const std::filesystem::path& configFolder, const std::fil
 }
 
 std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders,
-                                       const std::filesystem::path& outputFolder) {
+                                       const std::filesystem::path& outputFolder,
+                                       std::vector<std::filesystem::path>* roots) {
     std::vector<std::string> entries;
     for (const std::string& input : inputs) {
+        if (roots) roots->resize(entries.size());
         if (IsFolder(input)) {
             imagelist::ScanFolder(input, includeSubfolders, output::codecs::FolderScanTakes, entries, outputFolder);
+            if (roots) roots->resize(entries.size(), input);
         } else if (imagelist::LowerExtension(input) == ".mvsl") {
             for (std::string& line : imagelist::LoadListFile(input))
                 if (!line.empty()) entries.push_back(std::move(line));

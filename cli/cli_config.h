@@ -50,8 +50,10 @@ FoundPreset FindPreset(const std::filesystem::path& configFolder, const std::fil
 // The image list the inputs make, in order: a folder adds its images as Add Folder does
 // (without outputFolder, should it lie inside), an .mvsl file its lines, anything else is
 // taken as an image file (one that is missing fails in the run). Throws base::FileError for a
-// list file that cannot be read.
+// list file that cannot be read. `roots`, when given, receives each entry's folder input (empty
+// for the entries of files and lists).
 std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, bool includeSubfolders,
-                                       const std::filesystem::path& outputFolder);
+                                       const std::filesystem::path& outputFolder,
+                                       std::vector<std::filesystem::path>* roots = nullptr);
 
 }  // namespace cli

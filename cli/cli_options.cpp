@@ -118,6 +118,16 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
         } else if (name == "--keep-dates") {
             flag();
             options.keepDates = true;
+        } else if (name == "--plan") {
+            flag();
+            options.plan = true;
+        } else if (name == "--keep-tree") {
+            flag();
+            options.keepTree = true;
+        } else if (name == "--log") {
+            const std::string kind = value();
+            if (kind != "tab" && kind != "json") throw UsageError("--log is tab or json, not \"" + kind + "\"");
+            options.jsonLog = kind == "json";
         } else if (name == "-j" || name == "--jobs") {
             options.jobs = WholeNumber("-j", value(), 1, 256);
         } else {
@@ -168,9 +178,24 @@ std::string HelpText() {
            "  --upright yes|no   whether a picture whose file records an orientation (a camera's\n"
            "                     portrait) is turned upright before the filters; stored: yes\n"
            "  --keep-dates       each output gets its input's modification time\n"
+           "  --keep-tree        an image of a folder input goes to its path below that folder,\n"
+           "                     under the output folder (in/2024/a.jpg to OUT/2024/a.jpg), folders\n"
+           "                     made as needed; the lines name that path (with --subfolders)\n"
            "  -j N, --jobs N     files in progress at once (default: the number of cores, as far\n"
            "                     as free memory allows); the files, names, statuses and their\n"
            "                     order are those of -j 1\n"
+           "  --log tab|json     the lines on standard output: tab-separated (the default, below),\n"
+           "                     or one JSON object per input with \"source\" (as listed),\n"
+           "                     \"output\" (the full path), \"name\" (as the tab line has it),\n"
+           "                     \"status\" (Save, Overwrite, Skip, File Exists, Skip or Error),\n"
+           "                     \"reason\", \"bytes\" (of the file written, else null) and\n"
+           "                     \"seconds\"; bytes of a name that are not UTF-8 read as \\uDC80-\\uDCFF\n"
+           "  --plan             write nothing: read the inputs' headers and print per input the\n"
+           "                     output name, the source name, the output size in pixels (? when\n"
+           "                     the header is not read, - when nothing is written), what the\n"
+           "                     run would do (Save, Overwrite, Ask, File Exists, Skip, Error:)\n"
+           "                     and a note (a clash with an earlier file of the run, an output\n"
+           "                     that replaces a source), tab-separated, then the totals\n"
            "  --list-formats     every format: its extensions read and written, its --format rows\n"
            "  --list-presets     the preset names --preset takes (with --config: of that folder)\n"
            "  --version          the program's version\n"

@@ -30,7 +30,10 @@ struct CliOptions {
     bool subfolders = false;
     std::optional<bool> upright;
     bool keepDates = false;
+    bool keepTree = false;
     std::optional<int> jobs;  // 1 or more
+    bool plan = false;        // --plan: say what the run would do, writing nothing
+    bool jsonLog = false;     // --log json: one JSON object a line instead of tab-separated
     bool help = false;
     // Questions answered instead of a run: they need no input.
     bool version = false;

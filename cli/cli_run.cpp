@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,7 +17,9 @@
 #include "app/startup.h"
 #include "cli/cli_config.h"
 #include "cli/cli_options.h"
+#include "cli/cli_plan.h"
 #include "cli/cli_queries.h"
+#include "cli/json_log.h"
 #include "cli/printable.h"
 #include "filters/effects_preset_record.h"
 #include "filters/qt_text_raster.h"
@@ -44,10 +47,12 @@ void Say(const std::string& text) { std::cerr << "photerra-cli: " << Printable(t
 // failure is said once on standard error and shows in the exit status.
 class LogPrinter {
 public:
-    void Print(const output::LogRow& row) {
+    explicit LogPrinter(bool json) : m_json(json) {}
+    void Print(const std::string& source, const output::LogRow& row) {
         if (m_failed) return;
-        const std::string line =
-            Printable(row.outputName) + '\t' + Printable(row.sourceName) + '\t' + Printable(row.StatusText()) + '\n';
+        const std::string line = m_json ? JsonLogLine(source, row) + '\n'
+                                        : Printable(row.outputName) + '\t' + Printable(row.sourceName) + '\t' +
+                                              Printable(row.StatusText()) + '\n';
         errno = 0;
         if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) return;
         m_failed = true;
@@ -57,6 +62,7 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    const bool m_json;
     bool m_failed = false;
 };
 
@@ -107,14 +113,31 @@ std::filesystem::path ProgramPath(const char* argv0) {
     return error ? std::filesystem::absolute(argv0) : self;
 }
 
-std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder) {
+// The output folder, created when missing unless `create` is off (a plan writes nothing).
+std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder, bool create) {
     std::error_code error;
     if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error))
         throw SetupError("the output folder " + folder.string() + " is a file, not a folder");
+    if (!create) return folder;
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error))
         throw SetupError("the output folder " + folder.string() + " does not exist and cannot be created");
     return folder;
+}
+
+int PrintPlan(const output::BatchJob& job) {
+    const std::vector<output::PlannedFile> plan = output::PlanBatch(job);
+    std::string text;
+    for (const std::string& line : PlanLines(plan, job)) text += line + '\n';
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        Say(std::string("standard output cannot be written (") + std::strerror(errno ? errno : EIO) + ")");
+        return kSomeFailed;
+    }
+    const bool fails = std::any_of(plan.begin(), plan.end(), [](const output::PlannedFile& file) {
+        return file.row.status == output::LogStatus::Error;
+    });
+    return fails ? kSomeFailed : kAllDone;
 }
 
 int Run(const CliOptions& cli, const std::filesystem::path& program) {
@@ -141,9 +164,10 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.photo = stored.photo;
     if (cli.upright) job.photo.turnUpright = *cli.upright;
     if (cli.keepDates) job.photo.keepFileDates = true;
+    if (cli.keepTree) job.options.keepFolderTree = true;
     job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
     job.format = stored.format;
-    if (cli.policy == app::ExistingFilePolicy::Prompt && ::isatty(STDIN_FILENO) != 1)
+    if (cli.policy == app::ExistingFilePolicy::Prompt && !cli.plan && ::isatty(STDIN_FILENO) != 1)
         throw UsageError("--policy ask needs a terminal to answer on");
 
     const filters::QtTextRaster raster;
@@ -169,23 +193,25 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.chain.list = std::move(chain.list);
     job.chain.params = chain.params;
 
-    job.outputFolder = ReadyOutputFolder(cli.out ? *cli.out : stored.outputFolder);
-    job.sources = CollectInputs(cli.inputs, job.options.includeSubfolders, job.outputFolder);
+    job.outputFolder = ReadyOutputFolder(cli.out ? *cli.out : stored.outputFolder, !cli.plan);
+    job.sources = CollectInputs(cli.inputs, job.options.includeSubfolders, job.outputFolder, &job.roots);
     if (job.sources.empty()) {
         Say("No files in the list");
         return kAllDone;
     }
 
+    if (cli.plan) return PrintPlan(job);
+
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     job.workers = std::min(cli.jobs.value_or(cores), static_cast<int>(job.sources.size()));
 
     ProgressLine progress(static_cast<int>(job.sources.size()));
-    LogPrinter log;
+    LogPrinter log(cli.jsonLog);
     int done = 0;
     output::BatchCallbacks callbacks;
-    callbacks.rowStatus = [&](int, const output::LogRow& row) {
+    callbacks.rowStatus = [&](int index, const output::LogRow& row) {
         progress.Clear();
-        log.Print(row);
+        log.Print(job.sources[static_cast<std::size_t>(index)], row);
         progress.Show(++done);
     };
     callbacks.askOverwrite = [&](const std::filesystem::path& target) { return AskOverwrite(target, progress); };

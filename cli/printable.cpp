@@ -5,9 +5,15 @@
 namespace cli {
 namespace {
 
-// Length of the well-formed UTF-8 sequence starting at text[i] (shortest form, no surrogates),
-// or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
+void AppendHex(std::string& out, const char* format, unsigned value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    out += buffer;
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     std::size_t length = 0;
@@ -31,14 +37,6 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
     return length;
 }
 
-void AppendHex(std::string& out, const char* format, unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    out += buffer;
-}
-
-}  // namespace
-
 std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -56,7 +54,7 @@ std::string Printable(std::string_view text) {
             out += "\\r", ++i;
         } else if (c == 0x1B) {
             out += "\\e", ++i;
-        } else if (const std::size_t length = c >= 0x80 ? Utf8Length(text, i) : 0; length == 0) {
+        } else if (const std::size_t length = c >= 0x80 ? Utf8SequenceLength(text, i) : 0; length == 0) {
             AppendHex(out, "\\x%02X", c);
             ++i;
         } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {

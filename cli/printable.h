@@ -11,4 +11,8 @@ namespace cli {
 // printed name can be told apart and read back. Everything else is kept as it is.
 std::string Printable(std::string_view text);
 
+// Length of the well-formed UTF-8 sequence starting at text[i] (shortest form, no surrogates),
+// or 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 }  // namespace cli

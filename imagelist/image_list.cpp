@@ -2,22 +2,25 @@
 
 namespace imagelist {
 
-void ImageList::Append(const std::string& path) {
+void ImageList::Append(const std::string& path, const std::string& root) {
     m_entries.push_back(path);
+    m_roots.push_back(root);
     m_selected.push_back(false);
 }
 
-void ImageList::Append(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) Append(path);
+void ImageList::Append(const std::vector<std::string>& paths, const std::string& root) {
+    for (const std::string& path : paths) Append(path, root);
 }
 
 void ImageList::Replace(std::vector<std::string> paths) {
     m_selected.assign(paths.size(), false);
+    m_roots.assign(paths.size(), std::string());
     m_entries = std::move(paths);
 }
 
 void ImageList::Clear() {
     m_entries.clear();
+    m_roots.clear();
     m_selected.clear();
 }
 
@@ -35,17 +38,24 @@ std::optional<int> ImageList::Current() const {
 
 void ImageList::RemoveSelected() {
     if (!Current()) return;
-    std::vector<std::string> kept;
+    std::vector<std::string> kept, roots;
     for (int i = 0; i < Count(); ++i)
-        if (!Selected(i)) kept.push_back(Entry(i));
+        if (!Selected(i)) {
+            kept.push_back(Entry(i));
+            roots.push_back(m_roots[static_cast<std::size_t>(i)]);
+        }
     Replace(std::move(kept));
+    m_roots = std::move(roots);
 }
 
 void ImageList::Move(int from, int to) {
     std::string caption = std::move(m_entries[static_cast<std::size_t>(from)]);
+    std::string root = std::move(m_roots[static_cast<std::size_t>(from)]);
     m_entries.erase(m_entries.begin() + from);
+    m_roots.erase(m_roots.begin() + from);
     m_selected.erase(m_selected.begin() + from);
     m_entries.insert(m_entries.begin() + to, std::move(caption));
+    m_roots.insert(m_roots.begin() + to, std::move(root));
     m_selected.insert(m_selected.begin() + to, true);
 }
 

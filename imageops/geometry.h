@@ -23,6 +23,8 @@ inline constexpr FormatSet kCropFormats{};
 // rectangle outside the image come out black (alpha 0). Throws ImageError when x2 < x1 or
 // y2 < y1 (nothing would be left) or the size exceeds the pixel limit.
 void Crop(TImageBuffer& image, int x1, int y1, int x2, int y2);
+// The size Crop leaves of a width × height picture (not empty), throwing as Crop does.
+PictureSize CropSize(int width, int height, int x1, int y1, int x2, int y2);
 
 inline constexpr FormatSet kResampleFormats{};
 // Resamples to width × height; -1 follows the aspect ratio of the other side, 0 keeps that
@@ -46,6 +48,8 @@ inline constexpr FormatSet kRotateFormats{};
 // angle that is not finite or a result over the pixel limit.
 void Rotate(TImageBuffer& image, double angle, bool antialias, TAntialiasMode mode, TColor background,
             const ProgressFn& progress = {});
+// The size Rotate gives a width × height picture (not empty), throwing as Rotate does.
+PictureSize RotatedSize(double angle, int width, int height);
 
 inline constexpr FormatSet kFlipFormats{};
 // fdHorizontal exchanges left and right, fdVertical top and bottom.

@@ -76,15 +76,21 @@ void FlipRows(TImageBuffer& plane, TFlipDir direction) {
 
 }  // namespace
 
-void Crop(TImageBuffer& image, int x1, int y1, int x2, int y2) {
-    if (image.Empty()) return;
-    if (x1 == 0 && y1 == 0 && x2 == image.Width() - 1 && y2 == image.Height() - 1) return;
+PictureSize CropSize(int width, int height, int x1, int y1, int x2, int y2) {
+    if (x1 == 0 && y1 == 0 && x2 == width - 1 && y2 == height - 1) return {width, height};
     if (x2 < x1 || y2 < y1)
         throw ImageError("Cannot crop to the empty rectangle (" + std::to_string(x1) + ", " + std::to_string(y1) +
                          ") - (" + std::to_string(x2) + ", " + std::to_string(y2) + ")");
-    const long long width = static_cast<long long>(x2) - x1 + 1;
-    const long long height = static_cast<long long>(y2) - y1 + 1;
-    CheckImageSize(width, height);
+    const PictureSize size{static_cast<long long>(x2) - x1 + 1, static_cast<long long>(y2) - y1 + 1};
+    CheckImageSize(size.width, size.height);
+    return size;
+}
+
+void Crop(TImageBuffer& image, int x1, int y1, int x2, int y2) {
+    if (image.Empty()) return;
+    if (x1 == 0 && y1 == 0 && x2 == image.Width() - 1 && y2 == image.Height() - 1) return;
+    const PictureSize size = CropSize(image.Width(), image.Height(), x1, y1, x2, y2);
+    const long long width = size.width, height = size.height;
     TImageBuffer result = CropPlane(image, x1, y1, static_cast<int>(width), static_cast<int>(height));
     if (const TImageBuffer* alpha = image.AlphaChannel())
         result.SetAlphaChannel(CropPlane(*alpha, x1, y1, static_cast<int>(width), static_cast<int>(height)));

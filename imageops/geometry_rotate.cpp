@@ -271,12 +271,24 @@ TImageBuffer RotatePlane(const TImageBuffer& plane, TImageBuffer* consumable, co
                : ThreeShears<3>(source, sourceConsumable, plan, background, blend, shears);
 }
 
+void CheckAngle(double angle) {
+    if (!std::isfinite(angle)) throw ImageError("Cannot rotate by an angle of " + std::to_string(angle) + " degrees");
+}
+
 }  // namespace
+
+PictureSize RotatedSize(double angle, int width, int height) {
+    if (angle == 0) return {width, height};
+    CheckAngle(angle);
+    const RotationPlan plan = PlanRotation(angle, width, height);
+    if (plan.radians == 0) return {plan.width, plan.height};
+    return {plan.width3, plan.height2};
+}
 
 void Rotate(TImageBuffer& image, double angle, bool antialias, TAntialiasMode, TColor background,
             const ProgressFn& progress) {
     if (image.Empty() || angle == 0) return;
-    if (!std::isfinite(angle)) throw ImageError("Cannot rotate by an angle of " + std::to_string(angle) + " degrees");
+    CheckAngle(angle);
     const RotationPlan plan = PlanRotation(angle, image.Width(), image.Height());
     if (plan.quarterTurns == 0 && plan.radians == 0) return;
 

@@ -1,7 +1,5 @@
 #include "output/batch_engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "base/atomic_write.h"
 #include "filters/chain_applier.h"
 #include "imageops/row_bands.h"
+#include "output/batch_files.h"
 #include "output/format_catalogue.h"
 #include "output/image_io.h"
 #include "output/memory_budget.h"
@@ -37,6 +36,7 @@ struct FileResult {
     LogStatus status;
     std::string reason;
     bool stopped = false;
+    std::chrono::microseconds elapsed{0};
 };
 
 FileResult Stopped() { return {LogStatus::Error, std::string(kStoppedText), true}; }
@@ -50,21 +50,6 @@ public:
     }
 };
 
-// A file on disk, however its path is spelt (links, case-folding file systems).
-struct FileKey {
-    dev_t device = 0;
-    ino_t inode = 0;
-    auto operator<=>(const FileKey&) const = default;
-};
-
-std::optional<FileKey> KeyOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileKey{info.st_dev, info.st_ino};
-}
-
-bool SameFile(const std::optional<FileKey>& a, const std::optional<FileKey>& b) { return a && b && *a == *b; }
-
 // What one file's work needs from the run.
 struct FileWork {
     const BatchJob& job;
@@ -76,6 +61,18 @@ struct FileWork {
     std::function<void()> poll;     // for work on the calling thread: notices a cancel
     MemoryBudget& budget;
 };
+
+// A kept folder tree's subfolders of the output folder, made when a file is about to be
+// written to them (so a skipped or failed file leaves no empty folder); why not, or empty.
+std::string MakeFolderOf(const std::filesystem::path& target) {
+    std::error_code error, ignored;
+    const std::filesystem::path folder = target.parent_path();
+    if (std::filesystem::is_directory(folder, ignored)) return {};
+    std::filesystem::create_directories(folder, error);
+    // Another file in progress may have made it meanwhile.
+    if (std::filesystem::is_directory(folder, ignored)) return {};
+    return "Cannot create the folder \"" + folder.string() + "\"" + (error ? ": " + error.message() : std::string());
+}
 
 // Load, the chain, one layer, write. Every failure becomes the file's error row.
 FileResult ProcessFile(const FileWork& work) {
@@ -113,6 +110,7 @@ FileResult ProcessFile(const FileWork& work) {
         filters::ApplyChain(view, {work.job.chain.list, work.job.chain.params, watermark, raster});
         while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
         view.SetLayersCurrent(0);
+        if (std::string made = MakeFolderOf(work.target); !made.empty()) return failed(std::move(made));
         io.SaveToFile(work.target, work.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
                                                                           : base::Placement::KeepExisting);
         if (io.Aborting()) return failed(io.AbortReason());
@@ -135,11 +133,11 @@ FileResult ProcessFile(const FileWork& work) {
     }
 }
 
-// A path as the file system resolves it, so two spellings of one file compare equal.
-std::filesystem::path Identity(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? std::filesystem::absolute(path).lexically_normal() : resolved;
+FileResult TimedProcessFile(const FileWork& work) {
+    const Clock::time_point start = Clock::now();
+    FileResult result = ProcessFile(work);
+    result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    return result;
 }
 
 // One entry between its row being added and its status being reported.
@@ -168,10 +166,11 @@ std::uint64_t BudgetOf(const BatchJob& job) {
 class Run {
 public:
     Run(const BatchJob& job, const BatchCallbacks& callbacks)
-        : m_job(job), m_callbacks(callbacks), m_workers(std::max(1, job.workers)), m_budget(BudgetOf(job)) {
-        for (std::size_t i = 0; i < job.sources.size(); ++i)
-            if (const std::optional<FileKey> key = KeyOf(job.sources[i])) m_lastRead[*key] = static_cast<int>(i);
-    }
+        : m_job(job),
+          m_callbacks(callbacks),
+          m_workers(std::max(1, job.workers)),
+          m_budget(BudgetOf(job)),
+          m_lastRead(LastReaders(job.sources)) {}
 
     // Left early (a callback threw): files still in progress stop before they are waited for.
     ~Run() { m_stop = true; }
@@ -227,13 +226,12 @@ private:
 
     void Start(int index, std::int64_t runningNumber) {
         const std::string& source = m_job.sources[static_cast<std::size_t>(index)];
-        const std::string name =
-            app::OutputName(m_job.options, source, WrittenExtension(m_job.formatRow), runningNumber);
+        BatchTarget target = TargetOf(m_job, static_cast<std::size_t>(index), runningNumber, m_job.formatRow);
         Entry entry;
         entry.index = index;
-        entry.row.outputName = name;
+        entry.row.outputName = std::move(target.name);
         entry.row.sourceName = std::filesystem::path(source).filename().string();
-        entry.row.path = OutputPath(m_job.outputFolder, name);
+        entry.row.path = std::move(target.path);
         entry.row.status = LogStatus::Processing;
         if (m_callbacks.rowAdded) m_callbacks.rowAdded(index, entry.row);
         Pump();
@@ -255,13 +253,13 @@ private:
             if (m_workers == 1) {
                 work.progress = m_callbacks.progress;
                 work.poll = [this] { Poll(); };
-                entry.result = ProcessFile(work);
+                entry.result = TimedProcessFile(work);
             } else {
                 try {
-                    entry.running = std::async(std::launch::async, ProcessFile, work);
+                    entry.running = std::async(std::launch::async, TimedProcessFile, work);
                 } catch (const std::system_error&) {
                     work.poll = [this] { Poll(); };
-                    entry.result = ProcessFile(work);
+                    entry.result = TimedProcessFile(work);
                 }
             }
         }
@@ -282,17 +280,9 @@ private:
     // Refuses to replace the existing output file (setting the entry's result) when it is a
     // source this run has not read yet, or write-protected.
     bool Refuses(Entry& entry) const {
-        std::string reason;
-        const std::optional<FileKey> key = KeyOf(entry.row.path);
-        const auto reader = key ? m_lastRead.find(*key) : m_lastRead.end();
-        if (reader != m_lastRead.end() && reader->second > entry.index)
-            reason = "The output would replace \"" + entry.row.path.string() +
-                     "\", a source this run has not read yet; that file is kept";
-        else if (base::IsWriteProtected(entry.row.path))
-            reason = kWriteProtectedText;
-        else
-            return false;
-        entry.result = FileResult{LogStatus::Error, reason};
+        std::string reason = ReplaceRefusal(entry.row.path, m_lastRead, entry.index);
+        if (reason.empty()) return false;
+        entry.result = FileResult{LogStatus::Error, std::move(reason)};
         return true;
     }
 
@@ -337,6 +327,7 @@ private:
             const FileResult result = Wait(entry);
             entry.row.status = result.status;
             entry.row.reason = result.reason;
+            entry.row.elapsed = result.elapsed;
             switch (result.status) {
                 case LogStatus::Save:
                 case LogStatus::Overwrite:
@@ -366,8 +357,8 @@ private:
     // What the files in progress use; they end before m_pending is gone.
     MemoryBudget m_budget;
     std::atomic<bool> m_stop{false};
-    std::map<FileKey, int> m_lastRead;  // each source file: the last entry that reads it
-    std::deque<Entry> m_pending;        // list order
+    const std::map<FileKey, int> m_lastRead;  // each source file: the last entry that reads it
+    std::deque<Entry> m_pending;              // list order
     std::size_t m_reported = 0;
     BatchSummary m_summary;
     bool m_cancelled = false;
@@ -395,6 +386,19 @@ private:
 
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& outputName) {
     return folder / outputName;
+}
+
+BatchTarget TargetOf(const BatchJob& job, std::size_t index, std::int64_t runningNumber, int formatRow) {
+    const std::filesystem::path source = job.sources[index];
+    std::string name = app::OutputName(job.options, source, WrittenExtension(formatRow), runningNumber);
+    if (job.options.keepFolderTree && index < job.roots.size() && !job.roots[index].empty()) {
+        // Lexically, as the scan built the path from the root: "." for the root's own files,
+        // and nothing that climbs out of the output folder.
+        const std::filesystem::path below =
+            source.parent_path().lexically_normal().lexically_relative(job.roots[index].lexically_normal());
+        if (!below.empty() && *below.begin() != "..") name = (below / name).lexically_normal().generic_string();
+    }
+    return {name, OutputPath(job.outputFolder, name)};
 }
 
 BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks) {

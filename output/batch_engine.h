@@ -39,6 +39,10 @@ struct BatchChain {
 
 struct BatchJob {
     std::vector<std::string> sources;  // the image list, in order
+    // For each source, the folder it was found under (empty for a file listed alone; missing
+    // entries count as empty): with options.keepFolderTree its output keeps its path relative
+    // to that folder below the output folder.
+    std::vector<std::filesystem::path> roots;
     std::filesystem::path outputFolder;
     // The format catalogue row: its code names the written extension; row 0 (and a row
     // outside the catalogue) keeps each source's own.
@@ -101,6 +105,15 @@ BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks);
 // The full path a run writes an output name to. A folder typed without a trailing separator
 // still names the folder, not a prefix of the file name.
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& outputName);
+
+// Where a run writes entry `index` in the format of catalogue row `formatRow` (given its
+// running number): the output name as the log shows it, which with the folder tree kept is the
+// path below the output folder ("2024/May/a.jpg"), and the full path.
+struct BatchTarget {
+    std::string name;
+    std::filesystem::path path;
+};
+BatchTarget TargetOf(const BatchJob& job, std::size_t index, std::int64_t runningNumber, int formatRow);
 
 // Lets a raster that is not safe for concurrent use serve several workers: one Draw at a time.
 class SerialTextRaster final : public filters::TextRaster {

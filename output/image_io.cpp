@@ -33,6 +33,14 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string CannotReadText(const std::filesystem::path& path) {
+    return "Files " + ExtensionText(path) + " cannot be read";
+}
+
+std::string CannotWriteText(const std::filesystem::path& path) {
+    return "Files " + ExtensionText(path) + " cannot be written";
+}
+
 void TImageIO::Abort(std::string reason) {
     m_aborting = true;
     m_reason = std::move(reason);
@@ -42,7 +50,7 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     m_aborting = false;
     m_reason.clear();
     const codecs::FormatEntry* format = codecs::FindFormat(path);
-    if (!format || !format->reader) return Abort("Files " + ExtensionText(path) + " cannot be read");
+    if (!format || !format->reader) return Abort(CannotReadText(path));
 
     Progress(0);
     const Bytes file = ReadWholeFile(path);
@@ -73,7 +81,7 @@ void TImageIO::SaveToFile(const std::filesystem::path& path, base::Placement pla
     m_aborting = false;
     m_reason.clear();
     const codecs::FormatEntry* format = codecs::FindFormat(path);
-    if (!format || !format->writer) return Abort("Files " + ExtensionText(path) + " cannot be written");
+    if (!format || !format->writer) return Abort(CannotWriteText(path));
     if (placement == base::Placement::Replace && base::IsWriteProtected(path))
         throw FileIOError(std::string(kWriteProtectedText));
 

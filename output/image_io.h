@@ -18,6 +18,11 @@ public:
     using FileIOError::FileIOError;
 };
 
+// Why a file of this name cannot be read, or written: no format has its extension, or the
+// format has no reader (writer).
+std::string CannotReadText(const std::filesystem::path& path);
+std::string CannotWriteText(const std::filesystem::path& path);
+
 // Reads and writes the image of one view. The format is chosen by the file name's extension
 // alone, compared in lower case.
 //

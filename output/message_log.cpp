@@ -31,10 +31,11 @@ std::string LogRow::StatusText() const {
     return {};
 }
 
-std::uint64_t MessageLog::Append(const std::filesystem::path& source, const std::filesystem::path& output) {
+std::uint64_t MessageLog::Append(const std::filesystem::path& source, const std::filesystem::path& output,
+                                 const std::string& name) {
     LogRow row;
     row.id = m_nextId++;
-    row.outputName = output.filename().string();
+    row.outputName = name.empty() ? output.filename().string() : name;
     row.sourceName = source.filename().string();
     row.path = output;
     m_rows.push_back(std::move(row));

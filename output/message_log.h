@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,9 @@ struct LogRow {
     std::filesystem::path path;  // the full path the run writes the row's file to
     LogStatus status = LogStatus::Processing;
     std::string reason;  // why, for LogStatus::Error
+    // The time the file's work took (reading, the chain, writing); 0 for a file settled
+    // without it (skipped, refused).
+    std::chrono::microseconds elapsed{0};
 
     // The third column: "Processing...", "Save", "Overwrite", "Skip", "File Exists, Skip",
     // or "Error: " followed by the reason.
@@ -51,8 +55,11 @@ public:
     bool Empty() const { return m_rows.empty(); }
     void Clear() { m_rows.clear(); }
 
-    // A new row "Processing..." for a source and the path its result goes to.
-    std::uint64_t Append(const std::filesystem::path& source, const std::filesystem::path& output);
+    // A new row "Processing..." for a source and the path its result goes to, shown by `name`
+    // (the output's path below the output folder when the run keeps the folder tree), by default
+    // the file name.
+    std::uint64_t Append(const std::filesystem::path& source, const std::filesystem::path& output,
+                         const std::string& name = {});
     // No effect on a row that has been removed meanwhile.
     void SetStatus(std::uint64_t id, LogStatus status, std::string reason = {});
 

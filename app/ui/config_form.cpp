@@ -119,12 +119,16 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     m_checkBox1->setObjectName("CheckBox1");
     m_rememberList = new QCheckBox("Remember the image list for the next start", general);
     m_rememberList->setObjectName("RememberList");
+    m_keepTree = new QCheckBox("Keep the folder structure", general);
+    m_keepTree->setObjectName("KeepTree");
+    m_keepTree->setToolTip("Files of an added folder go to the same subfolders of the output folder");
 
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(rename);
     generalLayout->addWidget(existing);
     generalLayout->addWidget(m_checkBox1);
     generalLayout->addWidget(m_rememberList);
+    generalLayout->addWidget(m_keepTree);
     generalLayout->addStretch();
 
     // What a run does with what a photograph's file says besides its pixels.
@@ -198,6 +202,7 @@ void TConfigForm::Load() {
     m_rememberList->setChecked(RememberListOption(ConfigIni()));
     m_uprightBox->setChecked(photo.turnUpright);
     m_keepDatesBox->setChecked(photo.keepFileDates);
+    m_keepTree->setChecked(options.keepFolderTree);
     Edit1Change();
 }
 
@@ -276,6 +281,7 @@ void TConfigForm::Store() {
     PhotoOptions photo;
     photo.turnUpright = m_uprightBox->isChecked();
     photo.keepFileDates = m_keepDatesBox->isChecked();
+    options.keepFolderTree = m_keepTree->isChecked();
     StoreRunOptions(ConfigIni(), options);
     StoreRememberListOption(ConfigIni(), m_rememberList->isChecked());
     StorePhotoOptions(ConfigIni(), photo);

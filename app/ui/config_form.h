@@ -15,8 +15,9 @@ class QToolButton;
 
 namespace app {
 
-// Options: the rename series, the existing-file policy and the include-subfolders option, and on
-// a page of their own the photo options (app/photo_options.h).
+// Options: the rename series, the existing-file policy, the include-subfolders option, whether
+// a run keeps the folder structure, and on a page of their own the photo options
+// (app/photo_options.h).
 // Every showing starts from the stored values; only "OK" stores, in memory and in Config.ini
 // at once, so "Cancel" and Escape discard what was changed.
 class TConfigForm final : public QDialog {
@@ -68,6 +69,7 @@ private:
     QCheckBox* m_rememberList;
     QCheckBox* m_uprightBox;
     QCheckBox* m_keepDatesBox;
+    QCheckBox* m_keepTree;
     QPushButton* m_button1;
     QPushButton* m_button2;
 };

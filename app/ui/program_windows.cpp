@@ -6,6 +6,7 @@
 #include "filters/ui/load_filter_form.h"
 #include "filters/ui/mark_form.h"
 #include "filters/ui/save_filter_form.h"
+#include "imagelist/ui/image_list_panel.h"
 #include "imageops/image_buffer.h"
 #include "output/batch_engine.h"
 #include "output/format_catalogue.h"
@@ -63,7 +64,9 @@ WindowSet::WindowSet() : m_owned(std::make_unique<Owned>()) {
     w.ConfigForm->SetExampleExtension(
         [output = w.OutputForm] { return output::WrittenExtension(output->SelectedRow()); });
     w.OutputForm->SetJobSource([form = w.Form1](output::BatchJob& job) {
-        job.sources = form->ImageEntries();
+        const imagelist::ImageList& images = form->ImageListSide().Images();
+        job.sources = images.Entries();
+        job.roots.assign(images.Roots().begin(), images.Roots().end());
         job.chain = form->ChainSnapshot();
     });
 }

@@ -153,9 +153,9 @@ void ImageListPanel::ShowEntries() {
     m_listView1->ShowEntries(m_images.Entries(), selected);
 }
 
-void ImageListPanel::AddEntries(const std::vector<std::string>& paths) {
+void ImageListPanel::AddEntries(const std::vector<std::string>& paths, const std::string& root) {
     TakeSelection();
-    m_images.Append(paths);
+    m_images.Append(paths, root);
     ShowEntries();
     RefreshCountLabel();
     ShowList();
@@ -175,7 +175,7 @@ void ImageListPanel::AddFolder() {
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
     ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), Readable, paths, OutputFolder());
-    AddEntries(paths);
+    AddEntries(paths, folder.toStdString());
 }
 
 std::string ImageListPanel::OutputFolder() {

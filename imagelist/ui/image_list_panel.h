@@ -64,7 +64,7 @@ private:
     void TakeSelection();
     void ShowEntries();
     // Appends entries, refreshes the count label and shows the list for good.
-    void AddEntries(const std::vector<std::string>& paths);
+    void AddEntries(const std::vector<std::string>& paths, const std::string& root = {});
     void MoveSelected(void (ImageList::*step)());
     // The folder the next run writes into: pictures converted before into it, when it lies
     // inside a folder being scanned, are no sources.

@@ -86,8 +86,9 @@ void MessageLogPage::ResizeColumns() {
     for (int column = 0; column < 3; ++column) m_listView2->resizeColumnToContents(column);
 }
 
-std::uint64_t MessageLogPage::AddRow(const std::filesystem::path& source, const std::filesystem::path& output) {
-    const std::uint64_t id = m_log.Append(source, output);
+std::uint64_t MessageLogPage::AddRow(const std::filesystem::path& source, const std::filesystem::path& output,
+                                     const std::string& name) {
+    const std::uint64_t id = m_log.Append(source, output, name);
     m_listView2->addTopLevelItem(new QTreeWidgetItem(Columns(m_log.Rows().back())));
     ResizeColumns();
     return id;

@@ -23,7 +23,8 @@ public:
 
     const MessageLog& Log() const { return m_log; }
     // A row "Processing..." at the end of the list.
-    std::uint64_t AddRow(const std::filesystem::path& source, const std::filesystem::path& output);
+    std::uint64_t AddRow(const std::filesystem::path& source, const std::filesystem::path& output,
+                         const std::string& name = {});
     void SetRowStatus(std::uint64_t id, LogStatus status, const std::string& reason = {});
     // Empties the log and sets the progress bar to 0.
     void Clear();

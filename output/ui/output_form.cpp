@@ -140,10 +140,14 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_button1->setIconSize(QSize(36, 36));
     m_closeButton = new QPushButton("Close", this);
     m_closeButton->setObjectName("Button2");
+    m_checkButton = new QPushButton("Check", this);
+    m_checkButton->setObjectName("CheckButton");
+    m_checkButton->setToolTip("What a run would do with each file, before it runs");
     // Enter in the folder field must neither start a run nor close the window.
-    for (QPushButton* button : {m_button5, m_button1, m_closeButton}) button->setAutoDefault(false);
+    for (QPushButton* button : {m_button5, m_checkButton, m_button1, m_closeButton}) button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_button5, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_checkButton, 0, Qt::AlignVCenter);
     buttons->addStretch();
     buttons->addWidget(m_button1);
     buttons->addStretch();
@@ -161,6 +165,7 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     connect(m_logPage, &MessageLogPage::OpenFolderClicked, this, &TOutputForm::SpeedButton9Click);
     connect(m_button5, &QPushButton::clicked, this, &TOutputForm::Button5Click);
     connect(m_button1, &QPushButton::clicked, this, &TOutputForm::Button1Click);
+    connect(m_checkButton, &QPushButton::clicked, this, &TOutputForm::CheckButtonClick);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // Fixed at what the controls need, however wide the font makes the columns.
@@ -337,8 +342,8 @@ void TOutputForm::SetRunning(bool running) {
     m_button1->setIcon(RunIcon(running));
     m_button1->setEnabled(true);
     // While files are being written, nothing that changes the run's inputs or its log.
-    for (QWidget* control : std::initializer_list<QWidget*>{m_closeButton, m_button5, m_edit1, m_speedButton13,
-                                                            m_listView1, m_speedButton1})
+    for (QWidget* control : std::initializer_list<QWidget*>{m_closeButton, m_button5, m_checkButton, m_edit1,
+                                                            m_speedButton13, m_listView1, m_speedButton1})
         control->setEnabled(!running);
     m_logPage->SetCommandsEnabled(!running);
 }

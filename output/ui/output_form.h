@@ -63,6 +63,10 @@ private:
     void SpeedButton9Click();
     void Button5Click();
     void Button1Click();
+    // "Check": the plan of a run with the window's settings, in a table.
+    void CheckButtonClick();
+    // The job a run into folder would do, with the list, chain and settings of this moment.
+    BatchJob MakeJob(const std::filesystem::path& folder) const;
     // Runs the image list through the chain into folder, driving the log and the progress
     // bar; returns when the run has ended or was cancelled.
     void StartRun(const std::filesystem::path& folder);
@@ -86,6 +90,7 @@ private:
     QToolButton* m_speedButton9;
     QPushButton* m_button5;
     QPushButton* m_button1;
+    QPushButton* m_checkButton;
     QPushButton* m_closeButton;
     std::unique_ptr<TImageIO> m_io;  // owns the format settings record
 

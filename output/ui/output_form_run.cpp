@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <optional>
 #include <unordered_map>
@@ -7,8 +8,10 @@
 #include "app/run_options.h"
 #include "base/ui/prompt.h"
 #include "output/batch_engine.h"
+#include "output/batch_plan.h"
 #include "output/ui/message_log_page.h"
 #include "output/ui/output_form.h"
+#include "output/ui/plan_form.h"
 
 namespace output {
 namespace {
@@ -28,7 +31,7 @@ QString SummaryText(const BatchSummary& summary) {
 
 }  // namespace
 
-void TOutputForm::StartRun(const std::filesystem::path& folder) {
+BatchJob TOutputForm::MakeJob(const std::filesystem::path& folder) const {
     BatchJob job;
     if (m_fillJob) m_fillJob(job);
     job.outputFolder = folder;
@@ -37,6 +40,23 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
     job.photo = app::ProgramPhotoOptions();
     job.format = m_io->Params;
     job.workers = 1;  // the window's events run between files, on this thread
+    return job;
+}
+
+void TOutputForm::CheckButtonClick() {
+    const BatchJob job = MakeJob(m_edit1->text().toStdString());
+    std::vector<PlannedFile> plan;
+    try {
+        plan = PlanBatch(job);
+    } catch (const std::exception& error) {
+        base::ShowException(this, QString::fromStdString(error.what()));
+        return;
+    }
+    TPlanForm(plan, job, this).exec();
+}
+
+void TOutputForm::StartRun(const std::filesystem::path& folder) {
+    const BatchJob job = MakeJob(folder);
 
     SetRunning(true);
     m_pageControl1->setCurrentWidget(m_logPage);
@@ -47,7 +67,7 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
     std::unordered_map<int, std::uint64_t> rows;  // image-list entry to log row
     BatchCallbacks callbacks;
     callbacks.rowAdded = [&](int index, const LogRow& row) {
-        rows[index] = m_logPage->AddRow(row.sourceName, row.path);
+        rows[index] = m_logPage->AddRow(row.sourceName, row.path, row.outputName);
         m_logPage->SetFileProgress(index + 1, finished, count);
     };
     callbacks.rowStatus = [&](int index, const LogRow& row) {

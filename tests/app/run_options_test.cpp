@@ -23,7 +23,7 @@ TEST(RunOptions, DefaultsWithoutConfigIni) {
     EXPECT_EQ(options.startNumber, 0);
 }
 
-TEST(RunOptions, StoreWritesTheSixKeysAndKeepsTheRestOfTheFile) {
+TEST(RunOptions, StoreWritesItsKeysAndKeepsTheRestOfTheFile) {
     TempDir dir;
     WriteFile(dir / "Config.ini", "[Other]\nImageDir=/pics/\n[Config]\nFormat=3\nSaveIndex=0\n");
     RunOptions options;
@@ -33,10 +33,11 @@ TEST(RunOptions, StoreWritesTheSixKeysAndKeepsTheRestOfTheFile) {
     options.renameText = "Trip";
     options.numberWidthIndex = 2;
     options.startNumber = 7;
+    options.keepFolderTree = true;
     app::StoreRunOptions(dir / "Config.ini", options);
     EXPECT_EQ(ReadFile(dir / "Config.ini"),
               "[Other]\nImageDir=/pics/\n[Config]\nFormat=3\nSaveIndex=2\nIncludeSub=1\nRenameIndex=1\n"
-              "RenameStr=Trip\nRenameNumCount=2\nRenameNumStart=7\n");
+              "RenameStr=Trip\nRenameNumCount=2\nRenameNumStart=7\nKeepTree=1\n");
     EXPECT_EQ(app::LoadRunOptions(dir / "Config.ini"), options);
 }
 

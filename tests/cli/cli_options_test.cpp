@@ -36,6 +36,9 @@ TEST(CliOptions, OverridesAndInputs) {
     EXPECT_TRUE(ParseArguments({"--version"}).version);
     EXPECT_TRUE(ParseArguments({"--list-formats"}).listFormats);
     EXPECT_TRUE(ParseArguments({"--config", "c", "--list-presets"}).listPresets);
+    const CliOptions batch = ParseArguments({"--log", "json", "--keep-tree", "--plan", "x.png"});
+    EXPECT_TRUE(batch.jsonLog && batch.keepTree && batch.plan);
+    EXPECT_FALSE(ParseArguments({"--log=tab", "x.png"}).jsonLog);
 }
 
 TEST(CliOptions, FormatByRowOrFirstRowOfItsCode) {
@@ -59,7 +62,8 @@ TEST(CliOptions, UsageErrors) {
           Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
           Case{{"--start", "", "a"}, "--start"}, Case{{"--upright", "on", "a"}, "yes or no, not \"on\""},
           Case{{"--subfolders=1", "a"}, "takes no value"}, Case{{"--version=2"}, "takes no value"},
-          Case{{"--verbose", "a"}, "unknown option --verbose"}}) {
+          Case{{"--verbose", "a"}, "unknown option --verbose"}, Case{{"--log", "xml", "a"}, "tab or json"},
+          Case{{"--plan=1", "a"}, "takes no value"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

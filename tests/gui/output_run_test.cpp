@@ -1,9 +1,11 @@
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include "output/batch_engine.h"
 #include "output/codecs/codec_registry.h"
 #include "output/ui/output_form.h"
+#include "output/ui/plan_form.h"
 #include "preview/ui/image_view_widget.h"
 #include "recording_shell.h"
 #include "scripted_prompter.h"
@@ -67,6 +70,45 @@ private slots:
         base::ProjectDir().SetOutputFolder(m_out.string());
     }
     void cleanup() { m_env.reset(); }
+
+    // "Check" shows what a run would do with each file, and writes nothing.
+    void checkShowsThePlanOfARun() {
+        std::vector<std::string> sources;
+        for (const char* name : {"a.png", "b.png"}) {
+            WritePng(m_sources / name, 90);
+            sources.push_back((m_sources / name).string());
+        }
+        std::ofstream(m_sources / "d.png") << "not a picture";
+        sources.push_back((m_sources / "d.png").string());
+        std::ofstream(m_out / "b.jpg") << "old b";
+        app::ProgramRunOptions().existingFilePolicy = app::ExistingFilePolicy::Skip;
+
+        output::TOutputForm form;
+        form.SetJobSource([&](output::BatchJob& job) { job.sources = sources; });
+        form.show();
+        SelectRow(form.findChild<QTreeWidget*>("ListView1"), 1);  // JPG
+        QStringList rows;
+        QString total;
+        ModalAnswer<output::TPlanForm> read([&](output::TPlanForm& plan) {
+            const auto* table = plan.findChild<QTableWidget*>("PlanTable");
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->columnCount(); ++column) cells << table->item(row, column)->text();
+                rows << cells.join('|');
+            }
+            total = plan.findChild<QLabel*>("PlanTotal")->text();
+            plan.accept();
+        });
+        form.findChild<QPushButton*>("CheckButton")->click();
+        QVERIFY(read.answered);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], QString("a.jpg|a.png|12 x 9|Save|"));
+        QCOMPARE(rows[1], QString("b.jpg|b.png|-|File Exists, Skip|"));
+        QVERIFY2(rows[2].startsWith("d.jpg|d.png|-|Error: "), qPrintable(rows[2]));
+        QCOMPARE(total, QString("3 files: 1 to save, 0 to overwrite, 0 to ask about, 1 to skip, 1 failing"));
+        QVERIFY(!std::filesystem::exists(m_out / "a.jpg"));
+        QCOMPARE(ReadBytes(m_out / "b.jpg"), std::string("old b"));
+    }
 
     void runAsksForExistingFilesAndLogsEveryFile() {
         std::vector<std::string> sources;
