@@ -49,6 +49,10 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
 
     auto* sizes = new QGroupBox("Resize", this);
     sizes->setObjectName("GroupBox1");
+    // The items follow kResizeWidthHeight, kResizeLongestSide, kResizeShortestSide.
+    m_modeBox = new QComboBox(sizes);
+    m_modeBox->setObjectName("ModeBox");
+    m_modeBox->addItems({"Width and height", "Longest side", "Shortest side"});
     m_comboBox2 = new QComboBox(sizes);
     m_comboBox2->setObjectName("ComboBox2");
     // The fixed sizes are split at their "x", so each keeps exactly one blank on either side.
@@ -75,10 +79,6 @@ TResizeForm::TResizeForm(QWidget* parent) : QDialog(parent) {
     m_speedButton1->setAutoRaise(true);
     m_speedButton1->setToolTip("Swap width and height");
 
-    // The items follow kResizeWidthHeight, kResizeLongestSide, kResizeShortestSide.
-    m_modeBox = new QComboBox(sizes);
-    m_modeBox->setObjectName("ModeBox");
-    m_modeBox->addItems({"Width and height", "Longest side", "Shortest side"});
     m_sideBox = new QComboBox(sizes);
     m_sideBox->setObjectName("SideBox");
     m_sideBox->setEditable(true);

@@ -133,6 +133,9 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
 
     m_button5 = new QPushButton("Options", this);
     m_button5->setObjectName("Button5");
+    m_checkButton = new QPushButton("Check", this);
+    m_checkButton->setObjectName("CheckButton");
+    m_checkButton->setToolTip("What a run would do with each file, before it runs");
     m_button1 = new QPushButton(this);
     m_button1->setObjectName("Button1");
     m_button1->setFixedSize(177, 46);
@@ -140,9 +143,6 @@ TOutputForm::TOutputForm(QWidget* parent) : QDialog(parent) {
     m_button1->setIconSize(QSize(36, 36));
     m_closeButton = new QPushButton("Close", this);
     m_closeButton->setObjectName("Button2");
-    m_checkButton = new QPushButton("Check", this);
-    m_checkButton->setObjectName("CheckButton");
-    m_checkButton->setToolTip("What a run would do with each file, before it runs");
     // Enter in the folder field must neither start a run nor close the window.
     for (QPushButton* button : {m_button5, m_checkButton, m_button1, m_closeButton}) button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
