@@ -16,10 +16,10 @@ class FftPage final : public EffectPageWidget {
 public:
     explicit FftPage(const EffectPageContext& context) : EffectPageWidget(context, "FFT") {
         auto* group = new QGroupBox(" Frequency domain image ", this);
-        m_spectrum = new SpectrumView(group);
-        m_spectrum->setObjectName("FrequencyView");
+        m_magnitudes = new MagnitudeView(group);
+        m_magnitudes->setObjectName("FrequencyView");
         auto* groupLayout = new QVBoxLayout(group);
-        groupLayout->addWidget(m_spectrum);
+        groupLayout->addWidget(m_magnitudes);
         auto* clear = new QPushButton("Clear", this);
         clear->setObjectName("ClearSelectionButton");
         auto* reset = new QPushButton("Reset", this);
@@ -37,24 +37,24 @@ public:
         auto* row = new QHBoxLayout(this);
         row->addWidget(group);
         row->addLayout(side, 1);
-        connect(m_spectrum, &SpectrumView::SelectionChanged, this, &FftPage::Edited);
+        connect(m_magnitudes, &MagnitudeView::SelectionChanged, this, &FftPage::Edited);
         connect(clear, &QPushButton::clicked, this, [this] {
-            m_spectrum->SetSelection(-1, -1, -1, -1);
+            m_magnitudes->SetSelection(-1, -1, -1, -1);
             Edited();
         });
         connect(reset, &QPushButton::clicked, this, [this] {
             const imageops::TEffectParams& opened = m_context.opened;
-            m_spectrum->SetSelection(opened.FftLeft(), opened.FftTop(), opened.FftRight(), opened.FftBottom());
+            m_magnitudes->SetSelection(opened.FftLeft(), opened.FftTop(), opened.FftRight(), opened.FftBottom());
             Edited();
         });
         connect(m_grayScale, &QCheckBox::toggled, this, [this](bool gray) {
-            m_spectrum->SetSpectrum(Spectrum(m_context.source, gray));
+            m_magnitudes->SetMagnitudes(MagnitudeImage(m_context.source, gray));
             Edited();
         });
     }
 
     void WriteBack(imageops::TEffectParams& params) const override {
-        const QRect s = m_spectrum->Selection();
+        const QRect s = m_magnitudes->Selection();
         const bool none = s.isNull();
         const int bounds[4] = {none ? -1 : s.left(), none ? -1 : s.top(), none ? -1 : s.right(),
                                none ? -1 : s.bottom()};
@@ -70,11 +70,11 @@ public:
 private:
     void ShowControls(const imageops::TEffectParams& values) override {
         m_grayScale->setChecked(values.fftGrayscale);
-        m_spectrum->SetSpectrum(Spectrum(m_context.source, values.fftGrayscale));
-        m_spectrum->SetSelection(values.FftLeft(), values.FftTop(), values.FftRight(), values.FftBottom());
+        m_magnitudes->SetMagnitudes(MagnitudeImage(m_context.source, values.fftGrayscale));
+        m_magnitudes->SetSelection(values.FftLeft(), values.FftTop(), values.FftRight(), values.FftBottom());
     }
 
-    SpectrumView* m_spectrum = nullptr;
+    MagnitudeView* m_magnitudes = nullptr;
     QCheckBox* m_grayScale = nullptr;
 };
 

@@ -9,18 +9,18 @@
 namespace filters {
 
 // Side of the frequency-domain picture: the image is sampled onto this square grid.
-inline constexpr int kSpectrumSize = 128;
+inline constexpr int kMagnitudeSize = 128;
 
-// The picture's MagnitudeSpectrum on a kSpectrumSize square grid, for the screen.
-QImage Spectrum(const imageops::TImageBuffer& image, bool grayScale);
+// The picture's FftMagnitudes on a kMagnitudeSize square grid, for the screen.
+QImage MagnitudeImage(const imageops::TImageBuffer& image, bool grayScale);
 
-// The FFT page's " Frequency domain image ": the spectrum with a rectangle the user drags out
-// in spectrum pixels. An empty selection is (-1, -1, -1, -1).
-class SpectrumView final : public QWidget {
+// The FFT page's " Frequency domain image ": the frequency picture with a rectangle the user drags out
+// in grid pixels. An empty selection is (-1, -1, -1, -1).
+class MagnitudeView final : public QWidget {
     Q_OBJECT
 public:
-    explicit SpectrumView(QWidget* parent = nullptr);
-    void SetSpectrum(QImage spectrum);
+    explicit MagnitudeView(QWidget* parent = nullptr);
+    void SetMagnitudes(QImage magnitudes);
     // left, top, right, bottom inclusive; any -1 means none.
     void SetSelection(int left, int top, int right, int bottom);
     QRect Selection() const { return m_selection; }
@@ -34,9 +34,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QPoint ToSpectrum(QPoint widgetPoint) const;
+    QPoint ToGrid(QPoint widgetPoint) const;
 
-    QImage m_spectrum;
+    QImage m_magnitudes;
     QRect m_selection;  // null: none
     QPoint m_anchor;
 };

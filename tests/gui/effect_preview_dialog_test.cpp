@@ -143,7 +143,7 @@ private slots:
             dialog.WriteBack(params);
             QVERIFY(!params.fftGrayscale);
             QCOMPARE(params.FftSelection(), std::string("kept"));  // bounds unchanged
-            dialog.findChild<filters::SpectrumView*>("FrequencyView")->SetSelection(10, 20, 30, 40);
+            dialog.findChild<filters::MagnitudeView*>("FrequencyView")->SetSelection(10, 20, 30, 40);
             dialog.WriteBack(params);
             QCOMPARE(params.FftLeft(), 10);
             QCOMPARE(params.FftBottom(), 40);

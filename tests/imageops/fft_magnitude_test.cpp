@@ -1,4 +1,4 @@
-#include "imageops/spectrum.h"
+#include "imageops/fft_magnitude.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ using testing_support::Solid;
 
 namespace {
 
-// The spectrum straight from the definition: nearest-pixel sampling, the plain n² × n² sum of
+// The magnitudes straight from the definition: nearest-pixel sampling, the plain n² × n² sum of
 // the discrete Fourier transform, log(1 + |F|) over the largest, times 255 truncated, and the
 // zero frequency moved to the centre.
-TImageBuffer ReferenceSpectrum(const TImageBuffer& image, bool grey, int n) {
+TImageBuffer ReferenceMagnitudes(const TImageBuffer& image, bool grey, int n) {
     const double pi = std::acos(-1.0);
     TImageBuffer out(n, n, TPixelFormat::pf24RGB);
     for (int channel = 0; channel < 3; ++channel) {
@@ -51,7 +51,7 @@ TImageBuffer ReferenceSpectrum(const TImageBuffer& image, bool grey, int n) {
     return out;
 }
 
-TEST(MagnitudeSpectrum, MatchesThePlainTransform) {
+TEST(FftMagnitudes, MatchesThePlainTransform) {
     struct Case {
         int width, height, side;
         bool grey;
@@ -60,23 +60,23 @@ TEST(MagnitudeSpectrum, MatchesThePlainTransform) {
                           Case{5, 9, 2, false}}) {
         const TImageBuffer image = Noise(c.width, c.height, static_cast<unsigned>(c.width * 31 + c.side));
         // The transform and the plain sum round differently; a level may truncate one lower.
-        EXPECT_TRUE(SameImage(MagnitudeSpectrum(image, c.grey, c.side), ReferenceSpectrum(image, c.grey, c.side), 1))
+        EXPECT_TRUE(SameImage(FftMagnitudes(image, c.grey, c.side), ReferenceMagnitudes(image, c.grey, c.side), 1))
             << c.width << 'x' << c.height << " on " << c.side << (c.grey ? " grey" : " colour");
     }
 }
 
 // A flat picture has only the zero frequency: one white dot in the centre.
-TEST(MagnitudeSpectrum, FlatPictureIsACentredDot) {
-    const TImageBuffer spectrum = MagnitudeSpectrum(Solid(10, 6, {40, 80, 120}), false, 8);
+TEST(FftMagnitudes, FlatPictureIsACentredDot) {
+    const TImageBuffer magnitudes = FftMagnitudes(Solid(10, 6, {40, 80, 120}), false, 8);
     TImageBuffer want = Solid(8, 8, {0, 0, 0});
     want.RgbLine(4)[4] = {255, 255, 255};
-    EXPECT_TRUE(SameImage(spectrum, want));
+    EXPECT_TRUE(SameImage(magnitudes, want));
 }
 
-TEST(MagnitudeSpectrum, BlackWithoutAColourPicture) {
+TEST(FftMagnitudes, BlackWithoutAColourPicture) {
     const TImageBuffer black = Solid(8, 8, {0, 0, 0});
-    EXPECT_TRUE(SameImage(MagnitudeSpectrum(TImageBuffer(), true, 8), black));
-    EXPECT_TRUE(SameImage(MagnitudeSpectrum(TImageBuffer(5, 5, TPixelFormat::pf8g), false, 8), black));
+    EXPECT_TRUE(SameImage(FftMagnitudes(TImageBuffer(), true, 8), black));
+    EXPECT_TRUE(SameImage(FftMagnitudes(TImageBuffer(5, 5, TPixelFormat::pf8g), false, 8), black));
 }
 
 }  // namespace

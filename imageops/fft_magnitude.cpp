@@ -1,4 +1,4 @@
-#include "imageops/spectrum.h"
+#include "imageops/fft_magnitude.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,8 @@ void Fft(Complex* data, int n, int stride) {
     }
 }
 
-// Log magnitudes of one channel's n × n spectrum, centred and scaled to 0..255.
-std::vector<std::uint8_t> ChannelSpectrum(std::vector<Complex> grid, int n) {
+// Log magnitudes of one channel's n × n transform, centred and scaled to 0..255.
+std::vector<std::uint8_t> ChannelMagnitudes(std::vector<Complex> grid, int n) {
     for (int y = 0; y < n; ++y) Fft(&grid[static_cast<std::size_t>(y) * n], n, 1);
     for (int x = 0; x < n; ++x) Fft(&grid[static_cast<std::size_t>(x)], n, n);
     std::vector<double> logs(grid.size());
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ChannelSpectrum(std::vector<Complex> grid, int n) {
 
 }  // namespace
 
-TImageBuffer MagnitudeSpectrum(const TImageBuffer& image, bool grayScale, int side) {
+TImageBuffer FftMagnitudes(const TImageBuffer& image, bool grayScale, int side) {
     const int n = side;
     TImageBuffer out(n, n, TPixelFormat::pf24RGB);
     if (image.Empty() || image.PixelFormat() != TPixelFormat::pf24RGB) return out;
@@ -77,9 +77,9 @@ TImageBuffer MagnitudeSpectrum(const TImageBuffer& image, bool grayScale, int si
             }
         }
     }
-    const std::vector<std::uint8_t> red = ChannelSpectrum(std::move(grids[0]), n);
-    const std::vector<std::uint8_t> green = grayScale ? red : ChannelSpectrum(std::move(grids[1]), n);
-    const std::vector<std::uint8_t> blue = grayScale ? red : ChannelSpectrum(std::move(grids[2]), n);
+    const std::vector<std::uint8_t> red = ChannelMagnitudes(std::move(grids[0]), n);
+    const std::vector<std::uint8_t> green = grayScale ? red : ChannelMagnitudes(std::move(grids[1]), n);
+    const std::vector<std::uint8_t> blue = grayScale ? red : ChannelMagnitudes(std::move(grids[2]), n);
     for (int y = 0; y < n; ++y) {
         TRGB* line = out.RgbLine(y);
         for (int x = 0; x < n; ++x) {
