@@ -14,24 +14,6 @@ void AppendCode(std::string& out, unsigned code) {
     out += buffer;
 }
 
-std::string StatusWord(output::LogStatus status) {
-    switch (status) {
-        case output::LogStatus::Processing:
-            return "Processing";
-        case output::LogStatus::Save:
-            return "Save";
-        case output::LogStatus::Overwrite:
-            return "Overwrite";
-        case output::LogStatus::Skip:
-            return "Skip";
-        case output::LogStatus::FileExistsSkip:
-            return "File Exists, Skip";
-        case output::LogStatus::Error:
-            return "Error";
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string JsonString(std::string_view text) {
@@ -76,7 +58,7 @@ std::string JsonLogLine(const std::string& source, const output::LogRow& row) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%lld.%03lld", ms / 1000, ms % 1000);
     return "{\"source\":" + JsonString(source) + ",\"output\":" + JsonString(row.path.string()) +
-           ",\"name\":" + JsonString(row.outputName) + ",\"status\":" + JsonString(StatusWord(row.status)) +
+           ",\"name\":" + JsonString(row.outputName) + ",\"status\":" + JsonString(output::StatusName(row.status)) +
            ",\"reason\":" + JsonString(row.reason) + ",\"bytes\":" + bytes + ",\"seconds\":" + seconds + "}";
 }
 

@@ -13,10 +13,10 @@ void DeleteWrittenFile(const LogRow& row) {
 
 }  // namespace
 
-std::string LogRow::StatusText() const {
+std::string StatusName(LogStatus status) {
     switch (status) {
         case LogStatus::Processing:
-            return "Processing...";
+            return "Processing";
         case LogStatus::Save:
             return "Save";
         case LogStatus::Overwrite:
@@ -26,9 +26,15 @@ std::string LogRow::StatusText() const {
         case LogStatus::FileExistsSkip:
             return "File Exists, Skip";
         case LogStatus::Error:
-            return "Error: " + reason;
+            return "Error";
     }
     return {};
+}
+
+std::string LogRow::StatusText() const {
+    if (status == LogStatus::Processing) return StatusName(status) + "...";
+    if (status == LogStatus::Error) return StatusName(status) + ": " + reason;
+    return StatusName(status);
 }
 
 std::uint64_t MessageLog::Append(const std::filesystem::path& source, const std::filesystem::path& output,

@@ -11,6 +11,10 @@ namespace output {
 
 enum class LogStatus { Processing, Save, Overwrite, Skip, FileExistsSkip, Error };
 
+// A status in one word or phrase: "Processing", "Save", "Overwrite", "Skip", "File Exists, Skip",
+// "Error".
+std::string StatusName(LogStatus status);
+
 // One file of a run: what it was to be written as, from which source, and how it went.
 struct LogRow {
     std::uint64_t id = 0;        // stable while the row lives, unlike its index
