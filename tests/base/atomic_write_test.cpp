@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "unprivileged.h"
 
+using testing_support::FileNames;
+using testing_support::PermissionsOf;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -20,19 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::Placement;
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 std::uint64_t InodeOf(const fs::path& path) {
     struct stat info {};
@@ -59,17 +48,17 @@ TEST(AtomicFile, OldFileStaysUntilCommitAndNothingIsLeftWithout) {
         base::AtomicFile file(dir / "a.jpg");
         std::fputs("half", file.Stream());
         std::fflush(file.Stream());
-        for (const std::string& name : Names(dir.Path()))
+        for (const std::string& name : FileNames(dir.Path()))
             EXPECT_TRUE(name == "a.jpg" || base::IsTemporaryName(name)) << name;
         EXPECT_EQ(ReadFile(dir / "a.jpg"), "old");
     }
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.jpg"});
     {
         base::AtomicFile file(dir / "a.jpg");
         std::fputs("new", file.Stream());
         EXPECT_TRUE(file.Commit());
     }
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(ReadFile(dir / "a.jpg"), "new");
     EXPECT_THROW(base::AtomicFile(dir / "missing" / "a.jpg"), std::system_error);
 }
@@ -97,7 +86,7 @@ TEST(AtomicFile, KeepExistingNeverReplacesAFileThatAppeared) {
             EXPECT_EQ(errno, EEXIST);
         }
         EXPECT_EQ(ReadFile(dir / "a.png"), c.content);
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.png"});
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"a.png"});
     }
 }
 
@@ -110,12 +99,12 @@ TEST(AtomicFile, ReplacingKeepsPermissionsAndOwner) {
         ASSERT_EQ(::chmod((dir / "a.png").c_str(), mode), 0);
         ASSERT_TRUE(base::WriteFileAtomically(dir / "a.png", "new"));
         EXPECT_EQ(ReadFile(dir / "a.png"), "new");
-        EXPECT_EQ(ModeOf(dir / "a.png"), mode) << std::oct << mode;
+        EXPECT_EQ(PermissionsOf(dir / "a.png"), mode) << std::oct << mode;
     }
     const mode_t mask = ::umask(022);
     ::umask(mask);
     ASSERT_TRUE(base::WriteFileAtomically(dir / "fresh.png", "new"));
-    EXPECT_EQ(ModeOf(dir / "fresh.png"), 0666 & ~mask);
+    EXPECT_EQ(PermissionsOf(dir / "fresh.png"), 0666 & ~mask);
 
     if (::geteuid() != 0) return;  // only root may give a file away
     WriteFile(dir / "theirs.png", "old");
@@ -224,7 +213,7 @@ TEST(AtomicFile, RemovesOnlyItsOwnStaleTemporaries) {
     ::close(held);
     EXPECT_FALSE(fs::exists(stale));
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Names(dir.Path()), kept);
+    EXPECT_EQ(FileNames(dir.Path()), kept);
     EXPECT_EQ(base::RemoveStaleTemporaries(dir / "missing"), 0);
 }
 

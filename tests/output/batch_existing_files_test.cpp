@@ -10,6 +10,8 @@
 #include "test_support.h"
 
 using namespace batch_test;
+using testing_support::FileNames;
+using testing_support::PermissionsOf;
 using testing_support::ReadFile;
 using testing_support::SameImage;
 using testing_support::WriteFile;
@@ -18,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
-
-Texts Names(const fs::path& folder) {
-    Texts names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 // Whatever the policy, a file that takes the output's name after the run found it free (a
 // second run writing into the same folder) is kept, and the row says the file exists.
@@ -52,7 +41,7 @@ TEST_F(BatchTest, AFileThatAppearsWhileTheSourceIsWorkedOnIsKept) {
         EXPECT_EQ(summary.skipped, 1);
         EXPECT_EQ(ReadFile(m_out / "a.png"), "another run's a.png");
         EXPECT_TRUE(record.questions.empty());
-        EXPECT_EQ(Names(m_out), (Texts{"a.png", "b.png"}));
+        EXPECT_EQ(FileNames(m_out), (Texts{"a.png", "b.png"}));
     }
 }
 
@@ -153,9 +142,9 @@ TEST_F(BatchTest, OverwritingRespectsWriteProtectionAndKeepsPermissions) {
                                            "shared.png Overwrite", "new.png Save"}));
         EXPECT_EQ(summary.failed, 1);
         EXPECT_EQ(ReadFile(m_out / "locked.png"), "before the run");
-        EXPECT_EQ(ModeOf(m_out / "locked.png"), 0444u);
-        EXPECT_EQ(ModeOf(m_out / "private.png"), 0600u);
-        EXPECT_EQ(ModeOf(m_out / "shared.png"), 0664u);
+        EXPECT_EQ(PermissionsOf(m_out / "locked.png"), 0444u);
+        EXPECT_EQ(PermissionsOf(m_out / "private.png"), 0600u);
+        EXPECT_EQ(PermissionsOf(m_out / "shared.png"), 0664u);
         EXPECT_TRUE(SameImage(ReadImage(m_out / "private.png"), Negated(Noise(13, 7, 2))));
         if (policy == app::ExistingFilePolicy::Prompt) {
             EXPECT_EQ(record.questions, (Texts{(m_out / "private.png").string(), (m_out / "shared.png").string()}));
@@ -187,7 +176,7 @@ TEST_F(BatchTest, OutputNamesOfUpTo255Bytes) {
         EXPECT_EQ(summary.written, 3);
     }
     EXPECT_TRUE(SameImage(ReadImage(m_out / (std::string(251, 'p') + ".bmp")), Negated(Noise(13, 7, 255))));
-    EXPECT_EQ(Names(m_out).size(), 6u);  // nothing else left behind
+    EXPECT_EQ(FileNames(m_out).size(), 6u);  // nothing else left behind
 }
 
 }  // namespace

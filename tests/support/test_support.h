@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imageops/image_buffer.h"
 
@@ -25,6 +26,10 @@ private:
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// The names of a folder's entries, sorted.
+std::vector<std::string> FileNames(const std::filesystem::path& folder);
+// A file's permission bits (07777); a failing stat fails the test.
+unsigned PermissionsOf(const std::filesystem::path& path);
 
 // A pf24RGB image of one colour.
 imageops::TImageBuffer Solid(int width, int height, imageops::TRGB colour);
