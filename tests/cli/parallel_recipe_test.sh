@@ -13,6 +13,10 @@ for tool in parallel rsync; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
+# parallel runs each job with $SHELL, and with none set (as under some CI runners) it runs
+# nothing and still exits 0.
+export SHELL=${SHELL:-/bin/sh}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
