@@ -24,7 +24,9 @@
 #
 # Every tool uses the cores as it does by default (photerra-cli: -j = cores; ImageMagick and
 # GraphicsMagick: OpenMP over the cores; libvips: its own thread pool, one file at a time).
-# libvips has no batch command for (e), so it runs one command per step on .v files in RAM.
+# libvips runs twice: its command line, one process per file (and for (e), which it has no batch
+# command for, one command per step on .v files in RAM), and bench/vips_batch.c, the same jobs
+# through its C API in one process, as an application built on libvips would run a batch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +58,9 @@ if [ ! -f "$corpus/.complete" ]; then
   touch "$corpus/.complete"
 fi
 inputs=("$corpus"/img*.jpg)
+
+vips_batch="$work/vips_batch"
+cc -O2 -o "$vips_batch" bench/vips_batch.c $(pkg-config --cflags --libs vips)
 
 # photerra-cli's configuration folder: one preset per job. The effect record file is the
 # bundled default one; Format.dat is absent, so the default format record applies (JPEG
@@ -127,6 +132,13 @@ run_vips_e() {
   rm -rf "$tmp"
 }
 run_vips_f() { each_vips copy '.gif'; }
+vipslib() { "$vips_batch" "$1" "$out" "${inputs[@]}"; }
+run_vipslib_a() { vipslib a; }
+run_vipslib_b() { vipslib b; }
+run_vipslib_c() { vipslib c; }
+run_vipslib_d() { vipslib d; }
+run_vipslib_e() { vipslib e; }
+run_vipslib_f() { vipslib f; }
 
 # The floor: decoding alone, a process per core.
 run_djpeg() { printf '%s\0' "${inputs[@]}" | xargs -0 -n 1 -P "$cores" djpeg -outfile /dev/null; }
@@ -145,7 +157,7 @@ weigh() {  # job, tool
   done
   psnrs[$1.$2]=$(echo "$sum / $files" | bc -l)
 }
-tools=(photerra magick gm vips)
+tools=(photerra magick gm vips vipslib)
 for job in $(echo "$jobs" | grep -o .); do
   for round in $(seq 1 "$rounds"); do
     for tool in "${tools[@]}"; do
@@ -175,11 +187,11 @@ done
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 echo "Median milliseconds per image over $rounds rounds, $files pictures of 3000 x 2000, $cores cores:"
-printf '%-4s %9s | %17s | %17s | %17s\n' job photerra ImageMagick GraphicsMagick libvips
+printf '%-4s %9s | %17s | %17s | %17s | %17s\n' job photerra ImageMagick GraphicsMagick 'libvips (cli)' 'libvips (1 proc)'
 for job in $(echo "$jobs" | grep -o .); do
   p=$(echo "${times[$job.photerra]}" | median)
   line=$(printf '(%s)  %9.1f' "$job" "$p")
-  for tool in magick gm vips; do
+  for tool in magick gm vips vipslib; do
     t=$(echo "${times[$job.$tool]}" | median)
     line+=$(printf ' | %8.1f (x%5.2f)' "$t" "$(echo "$t / $p" | bc -l)")
   done
@@ -188,13 +200,13 @@ done
 case $jobs in *[df]*) echo "The first round's files: total size, and for (f) the mean PSNR against the sources:" ;; esac
 for job in $(echo "$jobs" | grep -o . | grep '[df]' || true); do
   line=$(printf '(%s)  %9s' "$job" "$(echo "${sizes[$job.photerra]} / 1000000" | bc -l | xargs printf '%.2f MB')")
-  for tool in magick gm vips; do
+  for tool in magick gm vips vipslib; do
     line+=$(printf ' | %17s' "$(echo "${sizes[$job.$tool]} / 1000000" | bc -l | xargs printf '%.2f MB')")
   done
   echo "$line"
   [ "$job" = f ] || continue
   line=$(printf '(f)  %9s' "$(printf '%.2f dB' "${psnrs[f.photerra]}")")
-  for tool in magick gm vips; do line+=$(printf ' | %17s' "$(printf '%.2f dB' "${psnrs[f.$tool]}")"); done
+  for tool in magick gm vips vipslib; do line+=$(printf ' | %17s' "$(printf '%.2f dB' "${psnrs[f.$tool]}")"); done
   echo "$line"
 done
 floor=$(echo "${times[djpeg]}" | median)

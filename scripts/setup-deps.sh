@@ -45,7 +45,7 @@ fuzz=(
 bench=(
   libbenchmark-dev time
   # peers measured side by side by bench/compare.sh and bench/codec_throughput.sh
-  imagemagick graphicsmagick libvips-tools libjpeg-turbo-progs
+  imagemagick graphicsmagick libvips-tools libvips-dev libjpeg-turbo-progs
 )
 
 packages=("${build[@]}")
