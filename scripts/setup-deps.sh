@@ -14,6 +14,7 @@ build=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev libopenjp2-7-dev libtiff-dev libgif-dev
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
+  libwebp-dev libheif-dev libavif-dev libjxl-dev
   # libwmf's pkg-config file links expat, which libwmf-dev does not bring
   libexpat1-dev
   # the MIME types the desktop entry declares for the formats read
@@ -30,6 +31,7 @@ test=(
   clang-format-14
   # independent readers the codec tests check our files with
   imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools pngcheck
+  webp libheif-examples libavif-bin libjxl-tools
   # the README's multi-machine recipe; the checks of the desktop entry, AppStream file and completion
   parallel rsync desktop-file-utils appstream bash-completion
 )

@@ -128,6 +128,19 @@ void BgrRow(const TImageBuffer& image, int y, int bytesPerPixel, TRGB* scratch, 
     }
 }
 
+void SplitBgra(const std::uint8_t* bgra, TRGB* rgb, std::uint8_t* alpha, int width) {
+    for (int x = 0; x < width; ++x, bgra += 4) {
+        rgb[x] = TRGB{bgra[0], bgra[1], bgra[2]};
+        alpha[x] = bgra[3];
+    }
+}
+
+void SplitBgraRows(const std::uint8_t* pixels, std::size_t stride, TImageBuffer& image) {
+    TImageBuffer& alpha = image.GetAlphaChannel();
+    for (int y = 0; y < image.Height(); ++y)
+        SplitBgra(pixels + stride * static_cast<std::size_t>(y), image.RgbLine(y), alpha.ScanLine(y), image.Width());
+}
+
 bool AllGrey(const TImageBuffer& image) {
     if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
     for (int y = 0; y < image.Height(); ++y) {

@@ -78,6 +78,12 @@ void RgbRow(const imageops::TImageBuffer& image, int y, imageops::TRGB* out);
 // scratch holds a row of colours.
 void BgrRow(const imageops::TImageBuffer& image, int y, int bytesPerPixel, imageops::TRGB* scratch, std::uint8_t* out);
 
+// Blue, green, red, alpha bytes of one row into colours and alpha values.
+void SplitBgra(const std::uint8_t* bgra, imageops::TRGB* rgb, std::uint8_t* alpha, int width);
+// Rows of blue, green, red, alpha bytes, `stride` bytes apart, into a pf24RGB picture of their
+// size and its alpha plane (made when missing).
+void SplitBgraRows(const std::uint8_t* pixels, std::size_t stride, imageops::TImageBuffer& image);
+
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);
 

@@ -5,15 +5,18 @@
 #include <string>
 #include <utility>
 
+#include "output/codecs/avif.h"
 #include "output/codecs/bmp.h"
 #include "output/codecs/camera_raw.h"
 #include "output/codecs/dcx.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/gif.h"
 #include "output/codecs/hdphoto.h"
+#include "output/codecs/heif.h"
 #include "output/codecs/ico.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
+#include "output/codecs/jpeg_xl.h"
 #include "output/codecs/metafile.h"
 #include "output/codecs/netpbm.h"
 #include "output/codecs/pcx.h"
@@ -25,6 +28,7 @@
 #include "output/codecs/tiff.h"
 #include "output/codecs/video_frame.h"
 #include "output/codecs/wbmp.h"
+#include "output/codecs/webp.h"
 #include "output/format_catalogue.h"
 
 namespace output::codecs {
@@ -35,6 +39,7 @@ constexpr unsigned kScannedAndDropped = kFolderScan | kDrop;
 
 // In the order of the format list the program documents. The folder scan and a drop take
 // fewer extensions than are read: their lists are older than the later formats and names.
+// The formats of today's cameras, phones and web pages, last, are taken by both.
 constexpr FormatEntry kFormats[] = {
     {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, WriteTiff, kScanned},
     {"GIF", "gif", ReadGif, WriteGif, kScannedAndDropped},
@@ -65,6 +70,10 @@ constexpr FormatEntry kFormats[] = {
     {"PostScript", "ps", nullptr, WritePostScript, kNoList},
     {"PostScript", "eps", nullptr, WriteEncapsulatedPostScript, kNoList},
     {"PDF", "pdf", nullptr, WritePdf, kNoList},
+    {"WebP", "webp", ReadWebp, nullptr, kScannedAndDropped},
+    {"AVIF", "avif", ReadAvif, nullptr, kScannedAndDropped},
+    {"HEIF", "heic heif hif", ReadHeif, nullptr, kScannedAndDropped},
+    {"JPEG XL", "jxl", ReadJpegXl, nullptr, kScannedAndDropped},
 };
 
 // Calls visit(extension) for each extension of a row.

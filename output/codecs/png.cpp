@@ -129,13 +129,6 @@ bool ReadEndStage(PngState& s) {
     return true;
 }
 
-void SplitBgra(const std::uint8_t* bgra, TRGB* rgb, std::uint8_t* alpha, int width) {
-    for (int x = 0; x < width; ++x, bgra += 4) {
-        rgb[x] = TRGB{bgra[0], bgra[1], bgra[2]};
-        alpha[x] = bgra[3];
-    }
-}
-
 // ---- writing ----
 
 enum class Layout { Bilevel, Grey, GreyAlpha, Palette, Rgb, Rgba };

@@ -22,7 +22,7 @@ TEST(FormatRegistry, OpenDialogFiltersAreTheReadableFormats) {
         "All images (*.tif *.tiff *.fax *.g3n *.g3f *.xif *.gif *.jpg *.jpeg *.jpe *.jif *.pcx *.bmp *.dib *.rle "
         "*.ico *.cur *.png *.wmf *.emf *.tga *.targa *.vda *.icb *.vst *.pix *.pxm *.ppm *.pgm *.pbm *.wbmp *.jp2 "
         "*.j2k *.jpc *.j2c *.dcx *.crw *.cr2 *.nef *.raw *.pef *.raf *.x3f *.bay *.orf *.srf *.mrw *.dcr *.sr2 "
-        "*.psd *.dcm *.dic *.dicom *.wdp *.hdp *.avi *.mpeg *.mpg *.wmv)",
+        "*.psd *.dcm *.dic *.dicom *.wdp *.hdp *.avi *.mpeg *.mpg *.wmv *.webp *.avif *.heic *.heif *.hif *.jxl)",
         "All files (*)",
         "TIFF (*.tif *.tiff *.fax *.g3n *.g3f *.xif)",
         "GIF (*.gif)",
@@ -44,6 +44,10 @@ TEST(FormatRegistry, OpenDialogFiltersAreTheReadableFormats) {
         "DICOM (*.dcm *.dic *.dicom)",
         "HD Photo (*.wdp *.hdp)",
         "Video (*.avi *.mpeg *.mpg *.wmv)",
+        "WebP (*.webp)",
+        "AVIF (*.avif)",
+        "HEIF (*.heic *.heif *.hif)",
+        "JPEG XL (*.jxl)",
     };
     EXPECT_EQ(output::codecs::OpenDialogFilters(), expected);
 }
@@ -77,7 +81,7 @@ TEST(FormatRegistry, WrittenExtensionsAndTheirCatalogueRows) {
               "PDF: pdf [ 6 ]\n");
 }
 
-// Of the extensions read, a folder scan takes these 45 and a drop five; the rest open by name only.
+// Of the extensions read, a folder scan takes these 51 and a drop eleven; the rest open by name only.
 TEST(FormatRegistry, ExtensionsTakenByTheFolderScanAndByADrop) {
     std::string scanned, dropped;
     for (const auto& format : output::codecs::FormatSummaries())
@@ -89,8 +93,8 @@ TEST(FormatRegistry, ExtensionsTakenByTheFolderScanAndByADrop) {
     EXPECT_EQ(scanned,
               ".tif .tiff .fax .g3n .g3f .xif .gif .jpg .jpeg .jpe .jif .pcx .bmp .dib .rle .ico .cur .png .wmf .emf "
               ".tga .targa .vda .icb .vst .pix .pxm .wbmp .jp2 .j2k .jpc .j2c .dcx .crw .cr2 .nef .raw .pef .raf .x3f "
-              ".bay .orf .srf .mrw .psd ");
-    EXPECT_EQ(dropped, ".gif .jpg .bmp .png .psd ");
+              ".bay .orf .srf .mrw .psd .webp .avif .heic .heif .hif .jxl ");
+    EXPECT_EQ(dropped, ".gif .jpg .bmp .png .psd .webp .avif .heic .heif .hif .jxl ");
     for (const char* other : {".win", ".pdf", "jpg", ".JPG", ".", ""}) {
         EXPECT_FALSE(output::codecs::FolderScanTakes(other)) << other;
         EXPECT_FALSE(output::codecs::DropTakes(other)) << other;
@@ -122,7 +126,7 @@ TEST(FormatRegistry, LookupByExtension) {
     EXPECT_EQ(FindFormat("/a.png/b"), nullptr);
     EXPECT_EQ(FindFormat("/a/.png"), nullptr) << "a hidden file's name is not an extension";
     EXPECT_EQ(FindFormat("x."), nullptr);
-    EXPECT_EQ(FindFormat("x.webp"), nullptr);
+    EXPECT_EQ(FindFormat("x.bpg"), nullptr);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ else
   skipped+=(desktop-file-validate)
 fi
 mime=$(sed -n 's/^MimeType=//p' "$desktop")
-for type in image/jpeg image/png image/tiff image/gif image/bmp image/x-tga image/jp2 application/dicom; do
+for type in image/jpeg image/png image/tiff image/gif image/bmp image/x-tga image/jp2 application/dicom image/webp \
+  image/heif image/avif image/jxl; do
   [[ ";$mime" == *";$type;"* ]] || fail "the desktop entry does not declare $type"
 done
 for type in application/vnd.visio video/x-msvideo; do

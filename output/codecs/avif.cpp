@@ -1,0 +1,90 @@
+#include "output/codecs/avif.h"
+
+#include <avif/avif.h>
+
+#include <memory>
+#include <string>
+
+#include "imageops/row_bands.h"
+#include "imageops/upright.h"
+#include "output/codecs/codec_image.h"
+
+namespace output::codecs {
+namespace {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+
+constexpr const char* kFormat = "AVIF";
+
+struct AvifDeleter {
+    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+};
+
+void CheckRead(avifResult result) {
+    if (result == AVIF_RESULT_OK) return;
+    if (result == AVIF_RESULT_INVALID_FTYP) throw DecodeError("Not an AVIF file");
+    if (result == AVIF_RESULT_TRUNCATED_DATA) throw DecodeError(CutShortText(kFormat));
+    if (result == AVIF_RESULT_OUT_OF_MEMORY) throw DecodeError("Not enough memory to read the AVIF file");
+    if (result == AVIF_RESULT_NOT_IMPLEMENTED || result == AVIF_RESULT_UNSUPPORTED_DEPTH ||
+        result == AVIF_RESULT_NO_CODEC_AVAILABLE)
+        throw DecodeError(UnsupportedText(kFormat, avifResultToString(result)));
+    throw DecodeError(DamagedText(kFormat, avifResultToString(result)));
+}
+
+// The file's rotation (irot, quarter turns counter-clockwise) and then its mirroring (imir),
+// as the EXIF orientations that make them.
+void ApplyTransformations(const avifImage& decoded, TImageBuffer& image) {
+    if (decoded.transformFlags & AVIF_TRANSFORM_IROT) {
+        static constexpr int kTurns[4] = {1, 8, 3, 6};
+        imageops::TurnUpright(image, kTurns[decoded.irot.angle & 3]);
+    }
+    if (decoded.transformFlags & AVIF_TRANSFORM_IMIR) imageops::TurnUpright(image, decoded.imir.mode == 0 ? 4 : 2);
+}
+
+}  // namespace
+
+DecodedImage ReadAvif(ByteView file, const ProgressFn& progress) {
+    const std::unique_ptr<avifDecoder, AvifDeleter> decoder(avifDecoderCreate());
+    if (!decoder) throw DecodeError("Not enough memory to read the AVIF file");
+    decoder->maxThreads = imageops::WorkerThreads();
+    // Files that bend the container's rules in ways of no consequence (a missing pixi box, as
+    // older encoders wrote) are read all the same.
+    decoder->strictFlags = AVIF_STRICT_DISABLED;
+    decoder->ignoreXMP = AVIF_TRUE;
+    CheckRead(avifDecoderSetIOMemory(decoder.get(), file.data(), file.size()));
+    CheckRead(avifDecoderParse(decoder.get()));
+    const avifImage& header = *decoder->image;
+    CheckDecodeSize(header.width, header.height);
+    if (progress) progress(10);
+    CheckRead(avifDecoderNextImage(decoder.get()));
+    const avifImage& decoded = *decoder->image;
+
+    DecodedImage result;
+    const bool alpha = decoded.alphaPlane != nullptr;
+    result.info.bitsPerSample = static_cast<int>(decoded.depth);
+    result.info.samplesPerPixel = decoded.yuvFormat == AVIF_PIXEL_FORMAT_YUV400 ? (alpha ? 2 : 1) : (alpha ? 4 : 3);
+    TImageBuffer& image = result.image;
+    image = AllocateImage(decoded.width, decoded.height, TPixelFormat::pf24RGB);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, &decoded);
+    rgb.depth = 8;
+    std::vector<std::uint8_t> bgra;
+    if (alpha) {
+        rgb.format = AVIF_RGB_FORMAT_BGRA;
+        rgb.rowBytes = decoded.width * 4;
+        bgra.resize(static_cast<std::size_t>(rgb.rowBytes) * decoded.height);
+        rgb.pixels = bgra.data();
+    } else {
+        rgb.format = AVIF_RGB_FORMAT_BGR;
+        rgb.rowBytes = static_cast<std::uint32_t>(image.RowLength());
+        rgb.pixels = image.ScanLine(0);
+    }
+    CheckRead(avifImageYUVToRGB(&decoded, &rgb));
+    if (alpha) SplitBgraRows(bgra.data(), rgb.rowBytes, image);
+    ApplyTransformations(decoded, image);
+    if (progress) progress(100);
+    return result;
+}
+
+}  // namespace output::codecs

@@ -1,0 +1,125 @@
+#include "output/codecs/webp.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
+
+#include "output/codecs/codec_image.h"
+#include "output/codecs/exif.h"
+
+namespace output::codecs {
+namespace {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+
+constexpr const char* kFormat = "WebP";
+
+bool HasWebpMagic(ByteView file) {
+    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 &&
+           std::memcmp(file.data() + 8, "WEBP", 4) == 0;
+}
+
+[[noreturn]] void Refuse(ByteView file, VP8StatusCode status) {
+    if (!HasWebpMagic(file)) throw DecodeError("Not a WebP file");
+    switch (status) {
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            throw DecodeError(CutShortText(kFormat));
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            throw DecodeError(UnsupportedText(kFormat));
+        case VP8_STATUS_OUT_OF_MEMORY:
+            throw DecodeError("Not enough memory to read the WebP file");
+        case VP8_STATUS_OK:
+        case VP8_STATUS_INVALID_PARAM:
+        case VP8_STATUS_BITSTREAM_ERROR:
+        case VP8_STATUS_SUSPENDED:
+        case VP8_STATUS_USER_ABORT:
+            break;
+    }
+    throw DecodeError(DamagedText(kFormat));
+}
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+// The first frame of an animation as the animation shows it.
+void DecodeFirstFrame(ByteView file, TImageBuffer& image) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) throw DecodeError("The WebP decoder cannot be set up");
+    options.color_mode = MODE_BGRA;
+    options.use_threads = 0;
+    const WebPData data{file.data(), file.size()};
+    const std::unique_ptr<WebPAnimDecoder, DemuxDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+    if (!decoder) throw DecodeError(DamagedText(kFormat, "its animation cannot be read"));
+    WebPAnimInfo info;
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || static_cast<int>(info.canvas_width) != image.Width() ||
+        static_cast<int>(info.canvas_height) != image.Height())
+        throw DecodeError(DamagedText(kFormat, "its animation cannot be read"));
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+        throw DecodeError(DamagedText(kFormat, "its first frame cannot be decoded"));
+    SplitBgraRows(canvas, static_cast<std::size_t>(image.Width()) * 4, image);
+}
+
+void DecodeStill(ByteView file, bool alpha, TImageBuffer& image) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) throw DecodeError("The WebP decoder cannot be set up");
+    std::vector<std::uint8_t> bgra;
+    const std::size_t width = static_cast<std::size_t>(image.Width());
+    if (alpha) {
+        bgra.resize(width * 4 * static_cast<std::size_t>(image.Height()));
+        config.output.colorspace = MODE_BGRA;
+        config.output.u.RGBA = WebPRGBABuffer{bgra.data(), static_cast<int>(width * 4), bgra.size()};
+    } else {
+        // Straight into the picture: its rows lie one after the other, RowLength apart.
+        config.output.colorspace = MODE_BGR;
+        config.output.u.RGBA =
+            WebPRGBABuffer{image.ScanLine(0), image.RowLength(),
+                           static_cast<std::size_t>(image.RowLength()) * static_cast<std::size_t>(image.Height())};
+    }
+    config.output.is_external_memory = 1;
+    const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) Refuse(file, status);
+    if (alpha) SplitBgraRows(bgra.data(), width * 4, image);
+}
+
+int Orientation(ByteView file) {
+    const WebPData data{file.data(), file.size()};
+    const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
+    if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) return 1;
+    const int orientation = ExifOrientation(ByteView(chunk.chunk.bytes, chunk.chunk.size));
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return orientation;
+}
+
+}  // namespace
+
+DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
+    if (status != VP8_STATUS_OK) Refuse(file, status);
+    CheckDecodeSize(features.width, features.height);
+    DecodedImage result;
+    result.info.samplesPerPixel = features.has_alpha ? 4 : 3;
+    result.info.orientation = Orientation(file);
+    TImageBuffer& image = result.image;
+    image.AllocateForOverwrite(features.width, features.height, TPixelFormat::pf24RGB);
+    if (progress) progress(10);
+    if (features.has_animation) {
+        DecodeFirstFrame(file, image);
+        if (!features.has_alpha) image.RemoveAlphaChannel();
+    } else
+        DecodeStill(file, features.has_alpha, image);
+    if (progress) progress(100);
+    return result;
+}
+
+}  // namespace output::codecs
