@@ -126,6 +126,10 @@ void TForm1::BuildMenus() {
     files->addSeparator();
     connect(add(files, "Exit1", "E&xit", QKeySequence::Quit), &QAction::triggered, this, &QWidget::close);
 
+    QMenu* view = menuBar()->addMenu("&View");
+    view->setObjectName("View1");
+    view->addAction(m_imageList->ThumbnailsAction());
+
     QMenu* filterMenu = menuBar()->addMenu("Fi&lters");
     filterMenu->setObjectName("Filters1");
     connect(add(filterMenu, "Settings1", "&Settings..."), &QAction::triggered, this, &TForm1::SpeedButton11Click);
@@ -155,6 +159,7 @@ void TForm1::FormCreate() {
     try {
         if (RememberListOption(ConfigIni())) m_imageList->RestoreEntries(RememberedList(m_projectDir->ConfigFolder()));
         placed = RestoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
+        m_imageList->SetThumbnailMode(StoredThumbnailMode(ConfigIni()));
     } catch (const base::FileError&) {
         // An unreadable Config.ini is reported where the run options are read; the window
         // opens at its first size with an empty list.
@@ -207,6 +212,7 @@ void TForm1::FormClose() {
     }
     try {
         StoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
+        StoreThumbnailMode(ConfigIni(), m_imageList->ThumbnailMode());
     } catch (const base::FileError&) {
         // Where the window stood is not worth keeping the user from closing it.
     }

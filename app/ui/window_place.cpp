@@ -56,4 +56,13 @@ void StoreWindowPlace(const std::filesystem::path& configIni, const QMainWindow&
                                                      {"Lists", SizesText(lists)}});
 }
 
+bool StoredThumbnailMode(const std::filesystem::path& configIni) {
+    // Anything but 1, also a value written by hand, is the first mode.
+    return base::IniFile(configIni).ReadString(kSection, "Thumbnails", "0") == "1";
+}
+
+void StoreThumbnailMode(const std::filesystem::path& configIni, bool thumbnails) {
+    base::IniFile(configIni).WriteBool(kSection, "Thumbnails", thumbnails);
+}
+
 }  // namespace app

@@ -17,4 +17,9 @@ bool RestoreWindowPlace(const std::filesystem::path& configIni, QMainWindow& win
 void StoreWindowPlace(const std::filesystem::path& configIni, const QMainWindow& window, const QSplitter& sides,
                       const QSplitter& lists);
 
+// Whether the image list showed thumbnails when the window was closed ([Window] Thumbnails;
+// paths when the key is missing). Throws base::FileError as the place does.
+bool StoredThumbnailMode(const std::filesystem::path& configIni);
+void StoreThumbnailMode(const std::filesystem::path& configIni, bool thumbnails);
+
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "imagelist/ui/image_list_panel.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -89,9 +90,22 @@ ImageListPanel::ImageListPanel(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(addFolder);
     buttons->addWidget(remove);
     buttons->addStretch();
+    m_thumbnails = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), "&Thumbnails", this);
+    m_thumbnails->setObjectName("ThumbnailsAction");
+    m_thumbnails->setCheckable(true);
+    m_thumbnails->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_thumbnails->setToolTip("Show thumbnails instead of paths (Ctrl+T)");
+    connect(m_thumbnails, &QAction::toggled, m_listView1, &ImageListView::SetThumbnails);
+    auto* thumbnailsButton = new QToolButton(this);
+    thumbnailsButton->setObjectName("ThumbnailsButton");
+    thumbnailsButton->setDefaultAction(m_thumbnails);
+    thumbnailsButton->setIconSize(QSize(16, 16));
+    thumbnailsButton->setAutoRaise(true);
+
     auto* underList = new QHBoxLayout;
     underList->addWidget(m_label2);
     underList->addStretch();
+    underList->addWidget(thumbnailsButton);
     const base::MoveButtons moves = base::AddMoveButtons(underList, this, "ImageMove");
     connect(moves.up, &QToolButton::clicked, this, &ImageListPanel::MoveUp);
     connect(moves.down, &QToolButton::clicked, this, &ImageListPanel::MoveDown);
@@ -274,6 +288,10 @@ void ImageListPanel::SelectOnly(int index) {
     m_images.SetSelected(index, true);
     ShowEntries();
 }
+
+void ImageListPanel::SetThumbnailMode(bool on) { m_thumbnails->setChecked(on); }
+
+bool ImageListPanel::ThumbnailMode() const { return m_listView1->Thumbnails(); }
 
 void ImageListPanel::SelectAll() { m_listView1->selectAll(); }
 void ImageListPanel::SelectNone() { m_listView1->clearSelection(); }

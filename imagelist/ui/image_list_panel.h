@@ -5,6 +5,7 @@
 
 #include "imagelist/image_list.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QStackedLayout;
@@ -51,6 +52,12 @@ public:
     // Makes entry index the only selected one (the viewer steps through the list this way).
     void SelectOnly(int index);
 
+    // The checkable command that shows thumbnails instead of paths, on the panel's button and
+    // in the window's View menu.
+    QAction* ThumbnailsAction() const { return m_thumbnails; }
+    void SetThumbnailMode(bool on);
+    bool ThumbnailMode() const;
+
 signals:
     // A left click on the list control.
     void EntryClicked();
@@ -76,6 +83,7 @@ private:
     QLabel* m_label2;
     QStackedLayout* m_listStack;
     QMenu* m_popupMenu1;
+    QAction* m_thumbnails;
 };
 
 // The include-subfolders run option in force (loaded from Config.ini by the Options window).

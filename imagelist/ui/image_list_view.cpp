@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include "imagelist/ui/file_facts_cache.h"
+#include "imagelist/ui/image_list_delegate.h"
+
 namespace imagelist {
 namespace {
 
@@ -13,7 +16,10 @@ bool CarriesUrls(const QMimeData* data) { return data && data->hasUrls(); }
 
 }  // namespace
 
-ImageListView::ImageListView(QWidget* parent) : QListWidget(parent) {
+ImageListView::ImageListView(QWidget* parent)
+    : QListWidget(parent), m_facts(new FileFactsCache(this)), m_delegate(new ImageListDelegate(*m_facts, this)) {
+    setItemDelegate(m_delegate);
+    connect(m_facts, &FileFactsCache::Arrived, this, &ImageListView::FactsArrived);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -56,6 +62,41 @@ void ImageListView::ShowEntries(const std::vector<std::string>& captions, const 
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!selection.isEmpty())
         selectionModel()->setCurrentIndex(selection.front().topLeft(), QItemSelectionModel::NoUpdate);
+    for (int row = 0; row < count(); ++row)
+        if (const ShownFacts* facts = m_facts->Known(item(row)->text())) item(row)->setToolTip(facts->toolTip);
+    Prefetch();
+}
+
+void ImageListView::Prefetch() {
+    QStringList paths;
+    paths.reserve(count());
+    for (int row = 0; row < count(); ++row) paths << item(row)->text();
+    m_facts->Prefetch(paths, Thumbnails());
+}
+
+void ImageListView::SetThumbnails(bool on) {
+    if (on == Thumbnails()) return;
+    const bool drops = acceptDrops();
+    m_delegate->SetThumbnails(on);
+    setViewMode(on ? QListView::IconMode : QListView::ListMode);
+    // The icon mode would let the user drag the thumbnails about; the order is the list's.
+    setMovement(QListView::Static);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setResizeMode(on ? QListView::Adjust : QListView::Fixed);
+    setWrapping(on);
+    setGridSize(on ? ImageListDelegate::CellSize(fontMetrics()) : QSize());
+    setAcceptDrops(drops);
+    viewport()->setAcceptDrops(drops);
+    Prefetch();
+    if (const std::optional<int> current = Current()) scrollTo(model()->index(*current, 0));
+}
+
+void ImageListView::FactsArrived(const QString& path) {
+    const ShownFacts* facts = m_facts->Known(path);
+    if (!facts) return;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->text() == path) item(row)->setToolTip(facts->toolTip);
+    viewport()->update();
 }
 
 std::vector<bool> ImageListView::SelectedRows() const {

@@ -5,9 +5,13 @@
 
 namespace imagelist {
 
+class FileFactsCache;
+class ImageListDelegate;
+
 // The image list control: several entries selectable, nothing editable, the selection kept
 // visible without the focus. It reports the mouse and key events the main window acts on,
-// and the local files dropped on it once drops are accepted.
+// and the local files dropped on it once drops are accepted. Each row shows its file's picture
+// size and length (a column in list mode, a tool tip over a thumbnail), read in the background.
 class ImageListView final : public QListWidget {
     Q_OBJECT
 public:
@@ -19,6 +23,11 @@ public:
     void ShowEntries(const std::vector<std::string>& captions, const std::vector<bool>& selected);
     // The selection flag of every row.
     std::vector<bool> SelectedRows() const;
+
+    // Thumbnails in rows that wrap, or one path a line (the first mode).
+    void SetThumbnails(bool on);
+    bool Thumbnails() const { return viewMode() == QListView::IconMode; }
+    FileFactsCache& Facts() const { return *m_facts; }
 
 signals:
     // A left click, or a key that made another entry current.
@@ -39,6 +48,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    void FactsArrived(const QString& path);
+    void Prefetch();
+
+    FileFactsCache* m_facts;
+    ImageListDelegate* m_delegate;
 };
 
 }  // namespace imagelist

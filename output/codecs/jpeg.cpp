@@ -373,17 +373,29 @@ void RgbRowToCmyk(const TRGB* in, std::uint8_t* cmyk, int width) {
     }
 }
 
-}  // namespace
+// The largest of 8, 4, 2 and 1 that leaves the longer side of a fullWidth x fullHeight
+// picture at least side pixels long (1 when side is 0 or less).
+unsigned ReductionFor(int fullWidth, int fullHeight, int side) {
+    if (side <= 0) return 1;
+    const int longer = std::max(fullWidth, fullHeight);
+    int denominator = 8;
+    while (denominator > 1 && (longer + denominator - 1) / denominator < side) denominator /= 2;
+    return static_cast<unsigned>(denominator);
+}
 
-DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
+// The whole picture, or with reduceToSide above 0 a picture libjpeg scales down in its
+// inverse DCT (1/2, 1/4 or 1/8 of each side): far cheaper than decoding whole and shrinking.
+DecodedImage DecodeJpeg(ByteView file, const ProgressFn& progress, int reduceToSide) {
     Decoder d{};
     DecoderGuard guard{d};
     InstallErrors(d.error, reinterpret_cast<jpeg_common_struct&>(d.info), StopOnDamage);
     if (!ReadHeaderStage(d, file.data(), file.size())) FailRead(d);
-    const int width = static_cast<int>(d.info.image_width);
-    const int height = static_cast<int>(d.info.image_height);
-    CheckDecodeSize(width, height);
+    // The file's own size is checked, as for any reader, whatever the decode gives.
+    CheckDecodeSize(static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height));
     if (!EnoughData(d.info)) throw DecodeError(CutShortText("JPEG"));
+    d.info.scale_num = 1;
+    d.info.scale_denom =
+        ReductionFor(static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height), reduceToSide);
 
     DecodedImage result;
     result.info.bitsPerSample = 8;
@@ -399,6 +411,8 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     // A file of several scans is read whole here.
     if (!StartStage(d)) FailRead(d);
     CheckDry(d);
+    const int width = static_cast<int>(d.info.output_width);
+    const int height = static_cast<int>(d.info.output_height);
 
     TImageBuffer& image = result.image;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
@@ -453,6 +467,12 @@ DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) {
     CheckDry(d);
     return result;
 }
+
+}  // namespace
+
+DecodedImage ReadJpeg(ByteView file, const ProgressFn& progress) { return DecodeJpeg(file, progress, 0); }
+
+DecodedImage ReadJpegReduced(ByteView file, int side) { return DecodeJpeg(file, {}, side); }
 
 Bytes WriteJpeg(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
     const WritableImage writable(source);

@@ -56,20 +56,21 @@ private slots:
     void menusHaveMnemonicsAndTheUsualShortcuts() {
         QStringList titles;
         for (const QAction* menu : m_form->menuBar()->actions()) titles << menu->text();
-        QCOMPARE(titles, QStringList({"&Files", "Fi&lters", "&Help"}));
+        QCOMPARE(titles, QStringList({"&Files", "&View", "Fi&lters", "&Help"}));
         struct Case {
             const char* action;
             QKeySequence keys;
         };
         for (const Case& c :
              {Case{"AddImages1", QKeySequence("Ctrl+O")}, Case{"AddFolder1", QKeySequence("Ctrl+Shift+O")},
-              Case{"ProcessFiles1", QKeySequence("Ctrl+R")}, Case{"w1", QKeySequence("F1")}}) {
+              Case{"ProcessFiles1", QKeySequence("Ctrl+R")}, Case{"ThumbnailsAction", QKeySequence("Ctrl+T")},
+              Case{"w1", QKeySequence("F1")}}) {
             const QAction* action = m_form->findChild<QAction*>(c.action);
             QVERIFY2(action, c.action);
             QCOMPARE(action->shortcut(), c.keys);
         }
         // Every entry of a menu is reached by a letter of its own.
-        for (const char* name : {"Files1", "Filters1", "Help1"}) {
+        for (const char* name : {"Files1", "View1", "Filters1", "Help1"}) {
             QSet<QChar> letters;
             for (const QAction* action : m_form->findChild<QMenu*>(name)->actions()) {
                 if (action->isSeparator() || action->objectName() == "w1") continue;
@@ -100,9 +101,9 @@ private slots:
                 order << widget->objectName();
         } while (widget != m_form.get());
         QCOMPARE(order,
-                 QStringList({"AddImageButton", "AddFolderButton", "RemoveButton", "ListView1", "ImageMoveUp",
-                              "ImageMoveDown", "ImageMoveTop", "ImageMoveBottom", "SpeedButton11", "FilterMoveUp",
-                              "FilterMoveDown", "FilterMoveTop", "FilterMoveBottom", "SpeedButton14"}));
+                 QStringList({"AddImageButton", "AddFolderButton", "RemoveButton", "ListView1", "ThumbnailsButton",
+                              "ImageMoveUp", "ImageMoveDown", "ImageMoveTop", "ImageMoveBottom", "SpeedButton11",
+                              "FilterMoveUp", "FilterMoveDown", "FilterMoveTop", "FilterMoveBottom", "SpeedButton14"}));
     }
 
 private:

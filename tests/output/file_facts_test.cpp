@@ -1,0 +1,107 @@
+#include "output/file_facts.h"
+
+#include <gtest/gtest.h>
+
+#include "exif_fixtures.h"
+#include "io_test_helpers.h"
+#include "output/codecs/bmp.h"
+#include "output/codecs/jpeg.h"
+#include "output/codecs/png.h"
+#include "test_support.h"
+
+namespace {
+
+using imageops::PictureSize;
+using output::codecs::Bytes;
+
+TEST(ReadJpegReduced, TakesTheSmallestScaleThatStillFillsTheSide) {
+    struct Case {
+        int width, height, side;
+        int wantWidth, wantHeight;
+    };
+    for (const Case& c :
+         {Case{1600, 1200, 96, 200, 150}, Case{600, 400, 96, 150, 100}, Case{600, 400, 200, 300, 200},
+          Case{601, 401, 76, 76, 51}, Case{100, 80, 96, 100, 80}, Case{1, 1, 96, 1, 1}, Case{640, 480, 0, 640, 480}}) {
+        const imageops::TRGB colour{40, 160, 220};
+        const Bytes file = output::codecs::WriteJpeg(testing_support::Solid(c.width, c.height, colour), {}, {});
+        const output::codecs::DecodedImage reduced = output::codecs::ReadJpegReduced(file, c.side);
+        EXPECT_EQ(reduced.image.Width(), c.wantWidth) << c.width << 'x' << c.height << " to " << c.side;
+        EXPECT_EQ(reduced.image.Height(), c.wantHeight) << c.width << 'x' << c.height << " to " << c.side;
+        // A scaled inverse DCT keeps a flat colour flat.
+        const imageops::TRGB pixel = reduced.image.RgbLine(reduced.image.Height() / 2)[reduced.image.Width() / 2];
+        EXPECT_NEAR(pixel.r, colour.r, 3);
+        EXPECT_NEAR(pixel.g, colour.g, 3);
+        EXPECT_NEAR(pixel.b, colour.b, 3);
+    }
+}
+
+TEST(ReadFileFacts, ThumbnailsFitTheSquareAndKeepTheProportion) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool upright;
+        PictureSize stored;
+        int thumbWidth, thumbHeight;
+    };
+    const auto picture = [](int width, int height) { return io_test::Gradient(width, height); };
+    const Case cases[] = {
+        {"large.jpg", output::codecs::WriteJpeg(picture(1600, 1200), {}, {}), true, {1600, 1200}, 96, 72},
+        {"small.jpg", output::codecs::WriteJpeg(picture(50, 30), {}, {}), true, {50, 30}, 50, 30},
+        {"wide.png", output::codecs::WritePng(picture(1000, 10), {}, {}), true, {1000, 10}, 96, 1},
+        {"tall.png", output::codecs::WritePng(picture(200, 300), {}, {}), true, {200, 300}, 64, 96},
+        {"dot.bmp", output::codecs::WriteBmp(picture(1, 1), {}, {}), true, {1, 1}, 1, 1},
+        // The size is the file's; the thumbnail is turned as the previews show the picture.
+        {"turned.jpg",
+         exif_fixtures::JpegWith(picture(200, 100), exif_fixtures::ExifBlock(6)),
+         true,
+         {200, 100},
+         48,
+         96},
+        {"as-stored.jpg",
+         exif_fixtures::JpegWith(picture(200, 100), exif_fixtures::ExifBlock(6)),
+         false,
+         {200, 100},
+         96,
+         48},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir.Path() / c.name;
+        io_test::Save(path, c.file);
+        const output::FileFacts facts = output::ReadFileFacts(path, 96, c.upright);
+        EXPECT_EQ(facts.failure, "") << c.name;
+        ASSERT_TRUE(facts.size) << c.name;
+        EXPECT_EQ(*facts.size, c.stored) << c.name;
+        EXPECT_EQ(facts.bytes, c.file.size()) << c.name;
+        EXPECT_EQ(facts.thumbnail.Width(), c.thumbWidth) << c.name;
+        EXPECT_EQ(facts.thumbnail.Height(), c.thumbHeight) << c.name;
+        // Without a thumbnail the header alone gives the size.
+        const output::FileFacts header = output::ReadFileFacts(path, 0, c.upright);
+        EXPECT_EQ(header.size, facts.size) << c.name;
+        EXPECT_TRUE(header.thumbnail.Empty()) << c.name;
+    }
+}
+
+TEST(ReadFileFacts, FilesThatDoNotReadSayWhyAndGiveNoThumbnail) {
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* contents;  // nullptr: no such file
+        const char* failure;   // the start of the reason
+    };
+    for (const Case& c :
+         {Case{"damaged.jpg", "not a picture", "Not a JPEG file"}, Case{"empty.png", "", "The file is empty"},
+          Case{"notes.xyz", "text", "Files with the extension \".xyz\" cannot be read"},
+          Case{"missing.png", nullptr, "Cannot open file"}}) {
+        const std::filesystem::path path = dir.Path() / c.name;
+        if (c.contents) testing_support::WriteFile(path, c.contents);
+        for (const int side : {96, 0}) {
+            const output::FileFacts facts = output::ReadFileFacts(path, side, true);
+            EXPECT_EQ(facts.failure.rfind(c.failure, 0), 0u) << c.name << ": " << facts.failure;
+            EXPECT_TRUE(facts.thumbnail.Empty()) << c.name;
+            EXPECT_EQ(facts.bytes.has_value(), c.contents != nullptr) << c.name;
+        }
+    }
+}
+
+}  // namespace
