@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QtTest>
 
@@ -250,6 +251,27 @@ private slots:
         const imageops::TRGB corner = rotated.RgbLine(0)[0];
         const imageops::TRGB face = imageops::ColorToRGB(imageops::clBtnFace);
         QCOMPARE(QColor(corner.r, corner.g, corner.b), QColor(face.r, face.g, face.b));
+    }
+
+    // A 6000 x 4000 photo turned by any angle is shown whole in the after pane, without a
+    // scroll bar, and the dialog keeps its size.
+    void rotatedLargePictureFitsThePane() {
+        filters::TRotateForm dialog(nullptr);
+        dialog.Open(testing_support::Solid(6000, 4000, {90, 120, 150}), 0);
+        dialog.show();
+        const QSize size = dialog.size();
+        for (const char* angle : {"0", "30", "-45", "90", "180"}) {
+            TypeInto(dialog.Edit(0), angle);
+            QCoreApplication::processEvents();
+            preview::ImageViewWidget& after = dialog.AfterView();
+            QVERIFY2(!after.horizontalScrollBar()->isVisible() && after.horizontalScrollBar()->maximum() == 0, angle);
+            QVERIFY2(!after.verticalScrollBar()->isVisible() && after.verticalScrollBar()->maximum() == 0, angle);
+            const double shownWidth = after.Image().Width() * after.Zoom() / 100;
+            const double shownHeight = after.Image().Height() * after.Zoom() / 100;
+            QVERIFY2(shownWidth <= after.viewport()->width() + 0.5 && shownHeight <= after.viewport()->height() + 0.5,
+                     angle);
+            QCOMPARE(dialog.size(), size);
+        }
     }
 
     // Any of the three fields recomputes the preview from all three.

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app/ui/about_form.h"
 #include "app/ui/config_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
@@ -9,6 +10,7 @@
 #include "filters/ui/color_form.h"
 #include "filters/ui/contrast_form.h"
 #include "filters/ui/crop_form.h"
+#include "filters/ui/effect_preview_dialog.h"
 #include "filters/ui/gamma_form.h"
 #include "filters/ui/hue_form.h"
 #include "filters/ui/load_filter_form.h"
@@ -17,7 +19,9 @@
 #include "filters/ui/rotate_form.h"
 #include "filters/ui/save_filter_form.h"
 #include "filters/ui/sharpen_form.h"
+#include "output/ui/format_settings_dialog.h"
 #include "output/ui/output_form.h"
+#include "preview/ui/view_form.h"
 #include "scripted_prompter.h"
 
 namespace {
@@ -86,6 +90,36 @@ private slots:
             QCoreApplication::processEvents();
             const QString back = FirstStepBack(*dialog);
             QVERIFY2(back.isEmpty(), qPrintable(QString(name) + ": " + back));
+        }
+    }
+
+    void previewDialogsViewerAndAboutTabInReadingOrder() {
+        MainWindowEnvironment env;
+        const imageops::TImageBuffer picture(64, 48, imageops::TPixelFormat::pf24RGB);
+        imageops::TEffectParams effects;
+        std::vector<std::pair<QString, std::function<std::unique_ptr<QDialog>()>>> dialogs{
+            {"viewer", [] { return std::make_unique<preview::TViewForm>(); }},
+            {"about", [] { return std::make_unique<app::TAboutForm>(false, nullptr); }},
+        };
+        using filters::EffectPage;
+        for (EffectPage page : {EffectPage::UserFilter, EffectPage::Equalize, EffectPage::BumpMap, EffectPage::Lens,
+                                EffectPage::Wave, EffectPage::Morph, EffectPage::FFT})
+            dialogs.emplace_back(QString("effect page %1").arg(static_cast<int>(page)), [&, page] {
+                return std::make_unique<filters::EffectPreviewDialog>(picture, effects, page, nullptr);
+            });
+        using output::SettingsPage;
+        for (SettingsPage page :
+             {SettingsPage::fpJPEG, SettingsPage::fpBMP, SettingsPage::fpPNG, SettingsPage::fpGIF, SettingsPage::fpTIFF,
+              SettingsPage::fpPCX, SettingsPage::fpTGA, SettingsPage::fpJ2000})
+            dialogs.emplace_back(QString("format page %1").arg(static_cast<int>(page)), [&, page] {
+                return std::make_unique<output::TFormatSettingsDialog>(page, output::TIOParams{}, picture);
+            });
+        for (const auto& [name, make] : dialogs) {
+            const std::unique_ptr<QDialog> dialog = make();
+            dialog->show();
+            QCoreApplication::processEvents();
+            const QString back = FirstStepBack(*dialog);
+            QVERIFY2(back.isEmpty(), qPrintable(name + ": " + back));
         }
     }
 };
