@@ -83,7 +83,7 @@ std::vector<std::string> CollectInputs(const std::vector<std::string>& inputs, b
     for (const std::string& input : inputs) {
         if (roots) roots->resize(entries.size());
         if (IsFolder(input)) {
-            imagelist::ScanFolder(input, includeSubfolders, output::codecs::FolderScanTakes, entries, outputFolder);
+            imagelist::ScanFolder(input, includeSubfolders, output::codecs::ReaderTakes, entries, outputFolder);
             if (roots) roots->resize(entries.size(), input);
         } else if (imagelist::LowerExtension(input) == ".mvsl") {
             for (std::string& line : imagelist::LoadListFile(input))

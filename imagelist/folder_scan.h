@@ -12,7 +12,7 @@ namespace imagelist {
 std::string LowerExtension(const std::filesystem::path& path);
 
 // Whether a scan takes a file, given the lower-cased extension of its name; the programs pass
-// the codec registry's answer (output::codecs::FolderScanTakes).
+// the codec registry's answer (output::codecs::ReaderTakes).
 using ExtensionFilter = std::function<bool(std::string_view lowerExtension)>;
 
 // Appends the files of folder that takes accepts, in natural order (NaturalLess) of their names. A subfolder is entered

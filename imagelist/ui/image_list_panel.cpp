@@ -40,13 +40,6 @@ QToolButton* PanelButton(QWidget* parent, const QString& name, const QString& ca
     return button;
 }
 
-// Every file a reader takes, whether a folder scan or a drop brings it.
-bool Readable(std::string_view lowerExtension) {
-    if (lowerExtension.size() < 2) return false;
-    const output::codecs::FormatEntry* format = output::codecs::FindFormatByExtension(lowerExtension.substr(1));
-    return format && format->reader;
-}
-
 }  // namespace
 
 bool IncludeSubfoldersOption() { return app::ProgramRunOptions().includeSubfolders; }
@@ -188,7 +181,7 @@ void ImageListPanel::AddFolder() {
     const QString folder = base::CurrentPrompter().ChooseFolder(window(), "Please choose directory");
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
-    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), Readable, paths, OutputFolder());
+    ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::ReaderTakes, paths, OutputFolder());
     AddEntries(paths, folder.toStdString());
 }
 
@@ -198,8 +191,9 @@ std::string ImageListPanel::OutputFolder() {
 
 void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
     const PathEntries found = EntriesFromPaths(
-        paths, IncludeSubfoldersOption(), Readable,
-        [](const std::filesystem::path& file) { return Readable(LowerExtension(file)); }, OutputFolder());
+        paths, IncludeSubfoldersOption(), output::codecs::ReaderTakes,
+        [](const std::filesystem::path& file) { return output::codecs::ReaderTakes(LowerExtension(file)); },
+        OutputFolder());
     if (!found.entries.empty()) AddEntries(found.entries);
     if (found.refused.empty()) return;
     // A file manager can hand over hundreds of files; the note names the first few.

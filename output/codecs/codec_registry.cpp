@@ -34,46 +34,38 @@
 namespace output::codecs {
 namespace {
 
-constexpr unsigned kScanned = kFolderScan;
-constexpr unsigned kScannedAndDropped = kFolderScan | kDrop;
-
-// In the order of the format list the program documents. The folder scan and a drop take
-// fewer extensions than are read: their lists are older than the later formats and names.
-// The formats of today's cameras, phones and web pages, last, are taken by both.
+// In the order of the format list the program documents; the formats of today's cameras,
+// phones and web pages last.
 constexpr FormatEntry kFormats[] = {
-    {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, WriteTiff, kScanned},
-    {"GIF", "gif", ReadGif, WriteGif, kScannedAndDropped},
-    {"JPEG", "jpg", ReadJpeg, WriteJpeg, kScannedAndDropped},
-    {"JPEG", "jpeg jpe jif", ReadJpeg, WriteJpeg, kScanned},
-    {"PCX", "pcx", ReadPcx, WritePcx, kScanned},
-    {"Windows bitmap", "bmp", ReadBmp, WriteBmp, kScannedAndDropped},
-    {"Windows bitmap", "dib rle", ReadBmp, WriteBmp, kScanned},
-    {"Windows icon", "ico", ReadIco, WriteIco, kScanned},
-    {"Windows cursor", "cur", ReadCur, nullptr, kScanned},
-    {"PNG", "png", ReadPng, WritePng, kScannedAndDropped},
-    {"Windows metafiles", "wmf", ReadWmf, nullptr, kScanned},
-    {"Windows metafiles", "emf", ReadEmf, nullptr, kScanned},
-    {"Targa", "tga targa vda icb vst pix", ReadTga, WriteTga, kScanned},
-    {"Targa", "win", nullptr, WriteTga, kNoList},
-    {"Portable pixmap family", "pxm", ReadNetpbm, WriteNetpbm, kScanned},
-    {"Portable pixmap family", "ppm pgm pbm", ReadNetpbm, WriteNetpbm, kNoList},
-    {"Wireless bitmap", "wbmp", ReadWbmp, WriteWbmp, kScanned},
-    {"JPEG 2000", "jp2", ReadJp2, WriteJp2, kScanned},
-    {"JPEG 2000 code stream", "j2k jpc j2c", ReadJ2k, WriteJ2k, kScanned},
-    {"Multipage PCX", "dcx", ReadDcx, WriteDcx, kScanned},
-    {"Camera raw", "crw cr2 nef raw pef raf x3f bay orf srf mrw", ReadCameraRaw, nullptr, kScanned},
-    {"Camera raw", "dcr sr2", ReadCameraRaw, nullptr, kNoList},
-    {"Photoshop", "psd", ReadPsd, WritePsd, kScannedAndDropped},
-    {"DICOM", "dcm dic dicom", ReadDicom, nullptr, kNoList},
-    {"HD Photo", "wdp hdp", ReadHdPhoto, WriteHdPhoto, kNoList},
-    {"Video", "avi mpeg mpg wmv", ReadVideoFrame, nullptr, kNoList},
-    {"PostScript", "ps", nullptr, WritePostScript, kNoList},
-    {"PostScript", "eps", nullptr, WriteEncapsulatedPostScript, kNoList},
-    {"PDF", "pdf", nullptr, WritePdf, kNoList},
-    {"WebP", "webp", ReadWebp, nullptr, kScannedAndDropped},
-    {"AVIF", "avif", ReadAvif, nullptr, kScannedAndDropped},
-    {"HEIF", "heic heif hif", ReadHeif, nullptr, kScannedAndDropped},
-    {"JPEG XL", "jxl", ReadJpegXl, nullptr, kScannedAndDropped},
+    {"TIFF", "tif tiff fax g3n g3f xif", ReadTiff, WriteTiff},
+    {"GIF", "gif", ReadGif, WriteGif},
+    {"JPEG", "jpg jpeg jpe jif", ReadJpeg, WriteJpeg},
+    {"PCX", "pcx", ReadPcx, WritePcx},
+    {"Windows bitmap", "bmp dib rle", ReadBmp, WriteBmp},
+    {"Windows icon", "ico", ReadIco, WriteIco},
+    {"Windows cursor", "cur", ReadCur, nullptr},
+    {"PNG", "png", ReadPng, WritePng},
+    {"Windows metafiles", "wmf", ReadWmf, nullptr},
+    {"Windows metafiles", "emf", ReadEmf, nullptr},
+    {"Targa", "tga targa vda icb vst pix", ReadTga, WriteTga},
+    {"Targa", "win", nullptr, WriteTga},
+    {"Portable pixmap family", "pxm ppm pgm pbm", ReadNetpbm, WriteNetpbm},
+    {"Wireless bitmap", "wbmp", ReadWbmp, WriteWbmp},
+    {"JPEG 2000", "jp2", ReadJp2, WriteJp2},
+    {"JPEG 2000 code stream", "j2k jpc j2c", ReadJ2k, WriteJ2k},
+    {"Multipage PCX", "dcx", ReadDcx, WriteDcx},
+    {"Camera raw", "crw cr2 nef raw pef raf x3f bay orf srf mrw dcr sr2", ReadCameraRaw, nullptr},
+    {"Photoshop", "psd", ReadPsd, WritePsd},
+    {"DICOM", "dcm dic dicom", ReadDicom, nullptr},
+    {"HD Photo", "wdp hdp", ReadHdPhoto, WriteHdPhoto},
+    {"Video", "avi mpeg mpg wmv", ReadVideoFrame, nullptr},
+    {"PostScript", "ps", nullptr, WritePostScript},
+    {"PostScript", "eps", nullptr, WriteEncapsulatedPostScript},
+    {"PDF", "pdf", nullptr, WritePdf},
+    {"WebP", "webp", ReadWebp, nullptr},
+    {"AVIF", "avif", ReadAvif, nullptr},
+    {"HEIF", "heic heif hif", ReadHeif, nullptr},
+    {"JPEG XL", "jxl", ReadJpegXl, nullptr},
 };
 
 // Calls visit(extension) for each extension of a row.
@@ -142,19 +134,11 @@ const FormatEntry* FindFormat(const std::filesystem::path& path) {
     return FindFormatByExtension(extension);
 }
 
-namespace {
-
-bool ListTakes(unsigned list, std::string_view lowerExtension) {
+bool ReaderTakes(std::string_view lowerExtension) {
     if (lowerExtension.size() < 2 || lowerExtension.front() != '.') return false;
     const FormatEntry* format = FindFormatByExtension(lowerExtension.substr(1));
-    return format && (format->lists & list);
+    return format && format->reader;
 }
-
-}  // namespace
-
-bool FolderScanTakes(std::string_view lowerExtension) { return ListTakes(kFolderScan, lowerExtension); }
-
-bool DropTakes(std::string_view lowerExtension) { return ListTakes(kDrop, lowerExtension); }
 
 std::vector<FormatSummary> FormatSummaries() {
     std::vector<FormatSummary> formats;

@@ -16,23 +16,15 @@ using ReaderFn = DecodedImage (*)(ByteView file, const ProgressFn& progress);
 // encoded.
 using WriterFn = Bytes (*)(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress);
 
-// The lists of files to convert that take a row's extensions, besides reading them by name.
-enum FormatLists : unsigned {
-    kNoList = 0,
-    kFolderScan = 1,  // a folder added to the image list, or given to the command line
-    kDrop = 2,        // files dropped on the image list
-};
-
-// A file format, or the part of one whose extensions share a reader, a writer and lists: its
-// name, its extensions (lower case, without the dot, separated by single blanks), its reader
-// and writer (either may be null) and the lists that take the extensions. A format whose
-// extensions differ in any of these is several rows of one name, side by side.
+// A file format, or the part of one whose extensions share a reader and a writer: its name,
+// its extensions (lower case, without the dot, separated by single blanks), its reader and
+// writer (either may be null). A format whose extensions differ in either is several rows of
+// one name, side by side.
 struct FormatEntry {
     std::string_view name;
     std::string_view extensions;
     ReaderFn reader;
     WriterFn writer;
-    unsigned lists;
 };
 
 // Every row, in the order of the format list the program documents.
@@ -44,10 +36,10 @@ const FormatEntry* FindFormat(const std::filesystem::path& path);
 // The same for an extension already in lower case, without the dot.
 const FormatEntry* FindFormatByExtension(std::string_view lowerExtension);
 
-// Whether a folder scan, or a drop on the image list, takes a file whose name ends in this
-// extension (lower case, with its dot: ".jpg").
-bool FolderScanTakes(std::string_view lowerExtension);
-bool DropTakes(std::string_view lowerExtension);
+// Whether a reader takes a file whose name ends in this extension (lower case, with its dot:
+// ".jpg"): what a folder scan, in the window and on the command line, and a drop on the image
+// list take.
+bool ReaderTakes(std::string_view lowerExtension);
 
 // One format as the program lists it: the rows of one name taken together.
 struct FormatSummary {

@@ -131,6 +131,18 @@ TEST_F(CliProgramTest, StoredSettingsAndOverrides) {
     EXPECT_EQ(ReadFile(m_config / "Config.ini"), before);  // only read
 }
 
+// A folder argument takes every extension a reader takes, as the window's Add Folder does.
+TEST_F(CliProgramTest, FolderArgumentTakesEveryReadableExtension) {
+    WriteImage(m_dir / "netpbm" / "a.ppm", Noise(8, 6, 1));
+    WriteImage(m_dir / "netpbm" / "b.pgm", Noise(8, 6, 2));
+    WriteFile(m_dir / "netpbm" / "notes.txt", "text");
+    const Outcome run = Run({"--out", (m_dir / "out").string(), (m_dir / "netpbm").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\ta.ppm\tSave"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\tb.pgm\tSave"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("notes.txt"), std::string::npos) << run.out;
+}
+
 TEST_F(CliProgramTest, FailedFilesAndTheExistingFileQuestion) {
     WriteFile(m_dir / "bad" / "broken.png", "not an image");
     const std::string out = (m_dir / "out").string();

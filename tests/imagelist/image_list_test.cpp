@@ -72,25 +72,23 @@ TEST(ImageList, RemoveCountAndDuplicates) {
 TEST(FolderScan, ExtensionsSubfoldersAndDottedFolders) {
     TempDir dir;
     for (const char* name : {"a.jpg", "PICTURE.JPG", "picture.tiff", "notes.txt", "noext", "sub/b.png",
-                             "sub/deeper/c.NEF", "photos.2009/d.jpg", ".hidden/e.jpg", "f.wmf"}) {
+                             "sub/deeper/c.NEF", "photos.2009/d.jpg", ".hidden/e.jpg", "f.wmf", "g.ppm"}) {
         std::filesystem::create_directories((dir / name).parent_path());
         WriteFile(dir / name, "x");
     }
     std::filesystem::create_directory(dir / "folder.jpg");  // a folder with an image-like name
     const auto scan = [&](bool sub) {
         std::vector<std::string> entries;
-        ScanFolder(dir.Path(), sub, output::codecs::FolderScanTakes, entries);
+        ScanFolder(dir.Path(), sub, output::codecs::ReaderTakes, entries);
         std::vector<std::string> names;
         for (const std::string& e : entries) names.push_back(e.substr(dir.Path().string().size() + 1));
         std::sort(names.begin(), names.end());
         return names;
     };
-    EXPECT_EQ(scan(false), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff"}));
-    EXPECT_EQ(scan(true), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "picture.tiff", "sub/b.png",
-                                                    "sub/deeper/c.NEF"}));
-    EXPECT_TRUE(output::codecs::DropTakes(LowerExtension("PICTURE.JPG")));
-    EXPECT_FALSE(output::codecs::DropTakes(LowerExtension("picture.tiff")));
-    EXPECT_FALSE(output::codecs::DropTakes(LowerExtension("folder")));
+    EXPECT_EQ(scan(false), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "g.ppm", "picture.tiff"}));
+    EXPECT_EQ(scan(true), (std::vector<std::string>{"PICTURE.JPG", "a.jpg", "f.wmf", "g.ppm", "picture.tiff",
+                                                    "sub/b.png", "sub/deeper/c.NEF"}));
+    EXPECT_FALSE(output::codecs::ReaderTakes(LowerExtension("folder")));
 }
 
 TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
@@ -99,9 +97,9 @@ TEST(FolderScan, LinkCyclesEndAndMissingFoldersGiveNothing) {
     WriteFile(dir / "a/x.png", "x");
     std::filesystem::create_directory_symlink(dir.Path(), dir / "a/loop");
     std::vector<std::string> entries;
-    ScanFolder(dir.Path(), true, output::codecs::FolderScanTakes, entries);
+    ScanFolder(dir.Path(), true, output::codecs::ReaderTakes, entries);
     EXPECT_EQ(entries.size(), 1u);
-    ScanFolder(dir / "missing", true, output::codecs::FolderScanTakes, entries);
+    ScanFolder(dir / "missing", true, output::codecs::ReaderTakes, entries);
     EXPECT_EQ(entries.size(), 1u);
 }
 
@@ -120,7 +118,7 @@ TEST(FolderScan, StaysInsideItsTreeAndLeavesOutTheSkippedFolder) {
     std::filesystem::create_symlink(elsewhere / "far.png", dir / "in/linked.png");
     const auto scan = [&](const std::filesystem::path& folder, const std::filesystem::path& skipped) {
         std::vector<std::string> entries;
-        ScanFolder(folder, true, output::codecs::FolderScanTakes, entries, skipped);
+        ScanFolder(folder, true, output::codecs::ReaderTakes, entries, skipped);
         std::vector<std::string> names;
         for (const std::string& e : entries) names.push_back(e.substr(folder.string().size() + 1));
         std::sort(names.begin(), names.end());

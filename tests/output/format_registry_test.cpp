@@ -81,24 +81,13 @@ TEST(FormatRegistry, WrittenExtensionsAndTheirCatalogueRows) {
               "PDF: pdf [ 6 ]\n");
 }
 
-// Of the extensions read, a folder scan takes these 51 and a drop eleven; the rest open by name only.
-TEST(FormatRegistry, ExtensionsTakenByTheFolderScanAndByADrop) {
-    std::string scanned, dropped;
+// Folder scans and drops take every extension read, and only those.
+TEST(FormatRegistry, ScansAndDropsTakeWhatIsRead) {
     for (const auto& format : output::codecs::FormatSummaries())
-        for (std::string_view extension : format.read) {
-            const std::string dotted = "." + std::string(extension);
-            if (output::codecs::FolderScanTakes(dotted)) scanned += dotted + " ";
-            if (output::codecs::DropTakes(dotted)) dropped += dotted + " ";
-        }
-    EXPECT_EQ(scanned,
-              ".tif .tiff .fax .g3n .g3f .xif .gif .jpg .jpeg .jpe .jif .pcx .bmp .dib .rle .ico .cur .png .wmf .emf "
-              ".tga .targa .vda .icb .vst .pix .pxm .wbmp .jp2 .j2k .jpc .j2c .dcx .crw .cr2 .nef .raw .pef .raf .x3f "
-              ".bay .orf .srf .mrw .psd .webp .avif .heic .heif .hif .jxl ");
-    EXPECT_EQ(dropped, ".gif .jpg .bmp .png .psd .webp .avif .heic .heif .hif .jxl ");
-    for (const char* other : {".win", ".pdf", "jpg", ".JPG", ".", ""}) {
-        EXPECT_FALSE(output::codecs::FolderScanTakes(other)) << other;
-        EXPECT_FALSE(output::codecs::DropTakes(other)) << other;
-    }
+        for (std::string_view extension : format.read)
+            EXPECT_TRUE(output::codecs::ReaderTakes("." + std::string(extension))) << extension;
+    for (const char* other : {".win", ".pdf", ".eps", ".txt", "jpg", ".JPG", ".", ""})
+        EXPECT_FALSE(output::codecs::ReaderTakes(other)) << other;
 }
 
 // A lookup finds the reader and writer the summaries promise, whatever the case of the name.
