@@ -75,6 +75,8 @@ void ImageListDelegate::PaintRow(QPainter* painter, QStyleOptionViewItem& item) 
 
 void ImageListDelegate::PaintThumbnail(QPainter* painter, QStyleOptionViewItem& item) const {
     QStyle* style = StyleOf(item);
+    // The whole cell shows the selection, not only where the style would put a text.
+    item.showDecorationSelected = true;
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, WidgetOf(item));
     const int side = FileFactsCache::kThumbnailSide;
     const QRect frame(item.rect.left() + (item.rect.width() - side) / 2, item.rect.top() + kPadding, side, side);

@@ -83,6 +83,8 @@ void ImageListView::SetThumbnails(bool on) {
     setMovement(QListView::Static);
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setResizeMode(on ? QListView::Adjust : QListView::Fixed);
+    // The view keeps the one size it measured for uniform rows: the cells would keep a row's.
+    setUniformItemSizes(!on);
     setWrapping(on);
     setGridSize(on ? ImageListDelegate::CellSize(fontMetrics()) : QSize());
     setAcceptDrops(drops);

@@ -9,6 +9,7 @@
 #include "base/ini_file.h"
 #include "base/project_dir.h"
 #include "imagelist/ui/file_facts_cache.h"
+#include "imagelist/ui/image_list_delegate.h"
 #include "imagelist/ui/image_list_panel.h"
 #include "imagelist/ui/image_list_view.h"
 #include "scripted_prompter.h"
@@ -80,6 +81,13 @@ private slots:
         QCOMPARE(m_list->Facts().Known(path)->column, "300 × 20   " + SizeOf(path));
         QVERIFY(!m_list->Facts().Thumbnail(path));  // list mode reads no pixels
         m_list->grab();
+        // Switched with rows shown, each row becomes a cell that holds a thumbnail and its name.
+        const int rowHeight = m_list->visualRect(m_list->model()->index(0, 0)).height();
+        m_form->ImageListSide().SetThumbnailMode(true);
+        QCOMPARE(m_list->visualRect(m_list->model()->index(0, 0)).size(),
+                 imagelist::ImageListDelegate::CellSize(m_list->fontMetrics()));
+        m_form->ImageListSide().SetThumbnailMode(false);
+        QCOMPARE(m_list->visualRect(m_list->model()->index(0, 0)).height(), rowHeight);
     }
 
     // A file that does not decode gets a warning sign in its frame and says why in its tool tip.
