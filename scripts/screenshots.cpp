@@ -1,0 +1,153 @@
+// Takes the pictures of docs/screenshots/ from the real windows, on a fresh configuration folder:
+//   photerra-screenshots FOLDER PICTURES small|large
+// small (a 1366 x 768 screen): the main window in list and in thumbnail mode, the watermark
+// window, the Crop dialog refusing "abc", the overwrite question and the end-of-run summary;
+// large (1920 x 1080): the main window filling the screen. scripts/screenshots.sh runs it under
+// Xvfb with a HOME of its own; it is built only with -DPHOTERRA_SCREENSHOTS=ON and not installed.
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+
+#include "app/startup.h"
+#include "app/ui/application.h"
+#include "app/ui/main_window.h"
+#include "app/ui/program_windows.h"
+#include "base/project_dir.h"
+#include "base/ui/prompt.h"
+#include "filters/ui/crop_form.h"
+#include "filters/ui/mark_form.h"
+#include "imagelist/ui/file_facts_cache.h"
+#include "imagelist/ui/image_list_panel.h"
+#include "imagelist/ui/image_list_view.h"
+#include "output/ui/output_form.h"
+
+namespace {
+
+QString g_folder;
+
+void Settle(int milliseconds = 400) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The whole screen, as a user sees it (message boxes included).
+void Grab(const QString& name) {
+    const QString path = g_folder + '/' + name + ".png";
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// Shows every message box as the program does; the boxes named in turn are photographed before
+// they are answered: Yes to All, OK or No, whichever the box has.
+class GrabbingPrompter final : public base::Prompter {
+public:
+    explicit GrabbingPrompter(base::Prompter& real) : m_real(real) {}
+    std::deque<QString> names;
+
+    QMessageBox::StandardButton Message(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override {
+        const QString name = names.empty() ? QString() : names.front();
+        if (!names.empty()) names.pop_front();
+        QTimer::singleShot(700, [name] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (!name.isEmpty()) Grab(name);
+            for (QMessageBox::StandardButton answer : {QMessageBox::YesToAll, QMessageBox::Ok, QMessageBox::No})
+                if (QAbstractButton* button = box->button(answer)) return button->click();
+        });
+        return m_real.Message(parent, title, text, icon, buttons);
+    }
+
+private:
+    base::Prompter& m_real;
+};
+
+void WaitForTheList(imagelist::ImageListView& list) {
+    for (int i = 0; i < 600 && !list.Facts().Idle(); ++i) Settle(50);
+    Settle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s FOLDER PICTURES small|large\n", argv[0]);
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    const std::filesystem::path pictures = argv[2];
+    const bool small = std::string(argv[3]) == "small";
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    app::InitialiseFolders(program);
+    app::InstallDefaultFilters(app::BundledDataFolder(program), base::ProjectDir().ConfigFolder());
+    app::PhoterraApplication application(argc, argv);
+    GrabbingPrompter prompter(base::CurrentPrompter());
+    base::SetPrompter(&prompter);
+
+    app::WindowSet windows;
+    app::TForm1& form = *app::Windows().Form1;
+    form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    form.show();
+    form.ImageListSide().AddPaths({pictures.string()});
+    form.ImageListSide().SelectOnly(0);
+    form.ListView1Click();
+    auto& list = *form.findChild<imagelist::ImageListView*>("ListView1");
+    WaitForTheList(list);
+    if (!small) {
+        Grab("main-window-1920x1080");
+        return 0;
+    }
+    Grab("main-window-list");
+    form.ImageListSide().SetThumbnailMode(true);
+    WaitForTheList(list);
+    Grab("main-window-thumbnails");
+    form.ImageListSide().SetThumbnailMode(false);
+
+    filters::TMarkForm& mark = *app::Windows().MarkForm;
+    mark.show();
+    mark.move(QGuiApplication::primaryScreen()->availableGeometry().center() - mark.rect().center());
+    Settle(800);
+    Grab("watermark-window");
+    mark.hide();
+
+    {
+        filters::TCropForm crop(&form);
+        crop.Open({10, 10, 10, 10, 0});
+        crop.show();
+        Settle();
+        auto* edit = crop.findChild<QLineEdit*>("Edit1");
+        edit->setText("abc");
+        crop.findChild<QPushButton*>("Button1")->click();
+        Settle();
+        if (!crop.isVisible()) std::fprintf(stderr, "the Crop dialog closed on a bad field\n");
+        // The marked field says why in its tool tip, as when the pointer rests on it.
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), edit->toolTip(), edit);
+        Settle(800);
+        Grab("crop-refuses-abc");
+    }
+
+    // Two runs into one folder: the second meets the first one's files.
+    output::TOutputForm& output = *app::Windows().OutputForm;
+    const QString outputFolder = QString::fromStdString((pictures.parent_path() / "output").string() + '/');
+    std::filesystem::create_directories(outputFolder.toStdString());
+    for (const bool photographed : {false, true}) {
+        if (photographed) prompter.names = {"overwrite-question", "run-summary"};
+        QTimer::singleShot(500, [&output, &outputFolder] {
+            output.findChild<QLineEdit*>("Edit1")->setText(outputFolder);
+            output.findChild<QPushButton*>("Button1")->click();
+            output.close();
+        });
+        form.findChild<QAction*>("ProcessFiles1")->trigger();
+    }
+    return 0;
+}
