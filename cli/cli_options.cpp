@@ -49,6 +49,29 @@ int FormatRowFromText(const std::string& text) {
     throw UsageError("--format: no output format has the code \"" + text + "\" (see --help)");
 }
 
+std::vector<int> FormatRowsFromText(const std::string& text) {
+    std::vector<int> rows;
+    std::vector<std::string> items;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    for (const std::string& item : items) {
+        if (item.empty()) throw UsageError("--format: an empty item in \"" + text + "\"");
+        const int row = FormatRowFromText(item);
+        // Row 0 writes each source's own extension, which another row may share for some
+        // sources; those outputs meet as a name taken, as a second run would.
+        for (const int earlier : rows)
+            if (row != output::kOriginalFormatRow && output::WrittenExtension(earlier) == output::WrittenExtension(row))
+                throw UsageError("--format: \"" + item + "\" writes ." + output::WrittenExtension(row) +
+                                 " files, as an earlier item does");
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 CliOptions ParseArguments(const std::vector<std::string>& arguments) {
     CliOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -101,7 +124,9 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             options.out = value();
             if (options.out->empty()) throw UsageError("--out needs a folder");
         } else if (name == "--format") {
-            options.formatRow = FormatRowFromText(value());
+            std::vector<int> rows = FormatRowsFromText(value());
+            options.formatRow = rows.front();
+            options.moreFormatRows.assign(rows.begin() + 1, rows.end());
         } else if (name == "--policy") {
             options.policy = PolicyFromText(value());
         } else if (name == "--rename") {
@@ -121,6 +146,9 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
         } else if (name == "--plan") {
             flag();
             options.plan = true;
+        } else if (name == "--estimate") {
+            flag();
+            options.estimate = true;
         } else if (name == "--keep-tree") {
             flag();
             options.keepTree = true;
@@ -134,6 +162,7 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             throw UsageError("unknown option " + name);
         }
     }
+    if (options.estimate && !options.plan) throw UsageError("--estimate goes with --plan");
     const bool question = options.help || options.version || options.listFormats || options.listPresets;
     if (!question && options.inputs.empty()) throw UsageError("no input given");
     return options;
@@ -165,9 +194,13 @@ std::string HelpText() {
            "  --preset NAME      the preset NAME instead of Default\n"
            "  --out DIR          the output folder (created when missing); a folder input that holds\n"
            "                     it leaves it out, so earlier results are not read again\n"
-           "  --format ROW|CODE  the output format: a row number or a format code (png, jpg,\n"
+           "  --format ROW|CODE[,ROW|CODE...]\n"
+           "                     the output format: a row number or a format code (png, jpg,\n"
            "                     tif, ...; a code shared by two rows names the first):\n" +
            rows +
+           "                     A list writes each input in every format listed, from one\n"
+           "                     reading and one run of the filters, one line per output; no\n"
+           "                     two items may write the same extension\n"
            "  --policy ask|overwrite|skip\n"
            "                     what to do when an output file exists; ask needs a terminal\n"
            "  --rename TEXT      name the outputs TEXT + a running number (+ the format's extension)\n"
@@ -196,6 +229,15 @@ std::string HelpText() {
            "                     run would do (Save, Overwrite, Ask, File Exists, Skip, Error:)\n"
            "                     and a note (a clash with an earlier file of the run, an output\n"
            "                     that replaces a source), tab-separated, then the totals\n"
+           "  --estimate         with --plan, a sixth field: the bytes each output would take,\n"
+           "                     and their total. Up to 4 inputs spread over the list are read\n"
+           "                     whole and put through the filters, a result over a megapixel\n"
+           "                     is reduced to about one, and each is encoded in memory in its\n"
+           "                     outputs' formats. A file's estimate is its format's fixed\n"
+           "                     bytes (those of a one-pixel picture) plus its output pixels\n"
+           "                     times the format's further bytes per pixel over the samples.\n"
+           "                     Pictures unlike the sampled ones (smoother, noisier) may take\n"
+           "                     half or twice that\n"
            "  --list-formats     every format: its extensions read and written, its --format rows\n"
            "  --list-presets     the preset names --preset takes (with --config: of that folder)\n"
            "  --version          the program's version\n"

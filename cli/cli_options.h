@@ -23,6 +23,9 @@ struct CliOptions {
     std::optional<std::string> preset;
     std::optional<std::filesystem::path> out;
     std::optional<int> formatRow;  // 0..17
+    // The rows after the first of a list ("--format jpg,png"): each source is written in
+    // every one of them too.
+    std::vector<int> moreFormatRows;
     std::optional<app::ExistingFilePolicy> policy;
     std::optional<std::string> rename;
     std::optional<int> digits;  // 1..5
@@ -33,6 +36,7 @@ struct CliOptions {
     bool keepTree = false;
     std::optional<int> jobs;  // 1 or more
     bool plan = false;        // --plan: say what the run would do, writing nothing
+    bool estimate = false;    // --estimate (with --plan): the output bytes too, from a sample
     bool jsonLog = false;     // --log json: one JSON object a line instead of tab-separated
     bool help = false;
     // Questions answered instead of a run: they need no input.
@@ -49,6 +53,10 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments);
 // A catalogue row by number (0..17) or by format code, in any letter case ("png", "J2K");
 // a code shared by two rows names the first. Throws UsageError.
 int FormatRowFromText(const std::string& text);
+
+// The rows of a --format value: one row or a comma-separated list, no item empty and no two
+// writing the same extension. Throws UsageError.
+std::vector<int> FormatRowsFromText(const std::string& text);
 
 std::string HelpText();
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -125,10 +126,12 @@ std::filesystem::path ReadyOutputFolder(const std::filesystem::path& folder, boo
     return folder;
 }
 
-int PrintPlan(const output::BatchJob& job) {
+int PrintPlan(const output::BatchJob& job, bool estimate) {
     const std::vector<output::PlannedFile> plan = output::PlanBatch(job);
+    std::optional<output::PlanEstimate> bytes;
+    if (estimate) bytes = output::EstimatePlan(job, plan);
     std::string text;
-    for (const std::string& line : PlanLines(plan, job)) text += line + '\n';
+    for (const std::string& line : PlanLines(plan, job, bytes ? &*bytes : nullptr)) text += line + '\n';
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         Say(std::string("standard output cannot be written (") + std::strerror(errno ? errno : EIO) + ")");
@@ -166,6 +169,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     if (cli.keepDates) job.photo.keepFileDates = true;
     if (cli.keepTree) job.options.keepFolderTree = true;
     job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
+    job.moreFormatRows = cli.moreFormatRows;
     job.format = stored.format;
     if (cli.policy == app::ExistingFilePolicy::Prompt && !cli.plan && ::isatty(STDIN_FILENO) != 1)
         throw UsageError("--policy ask needs a terminal to answer on");
@@ -200,19 +204,18 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
         return kAllDone;
     }
 
-    if (cli.plan) return PrintPlan(job);
+    if (cli.plan) return PrintPlan(job, cli.estimate);
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     job.workers = std::min(cli.jobs.value_or(cores), static_cast<int>(job.sources.size()));
 
     ProgressLine progress(static_cast<int>(job.sources.size()));
     LogPrinter log(cli.jsonLog);
-    int done = 0;
     output::BatchCallbacks callbacks;
     callbacks.rowStatus = [&](int index, const output::LogRow& row) {
         progress.Clear();
         log.Print(job.sources[static_cast<std::size_t>(index)], row);
-        progress.Show(++done);
+        progress.Show(index + 1);  // rows come in list order, one per output
     };
     callbacks.askOverwrite = [&](const std::filesystem::path& target) { return AskOverwrite(target, progress); };
     callbacks.cancelRequested = [] { return g_interrupted.load(); };

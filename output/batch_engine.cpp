@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -50,15 +51,21 @@ public:
     }
 };
 
+// One output of a file's work: where it goes and the status a write gives it (Save writes
+// only where no file is; Overwrite replaces).
+struct WriteTarget {
+    std::filesystem::path path;
+    LogStatus onSuccess;
+};
+
 // What one file's work needs from the run.
 struct FileWork {
     const BatchJob& job;
     const std::string& source;
-    std::filesystem::path target;
-    LogStatus onSuccess;            // Save writes only where no file is; Overwrite replaces
-    imageops::ProgressFn progress;  // of the chain and the write; may be empty
-    const std::atomic<bool>& stop;  // set by the run: the file is to stop where it is
-    std::function<void()> poll;     // for work on the calling thread: notices a cancel
+    std::vector<WriteTarget> targets;  // in the order of the job's format rows
+    imageops::ProgressFn progress;     // of the chain and the writes; may be empty
+    const std::atomic<bool>& stop;     // set by the run: the file is to stop where it is
+    std::function<void()> poll;        // for work on the calling thread: notices a cancel
     MemoryBudget& budget;
 };
 
@@ -74,30 +81,70 @@ std::string MakeFolderOf(const std::filesystem::path& target) {
     return "Cannot create the folder \"" + folder.string() + "\"" + (error ? ": " + error.message() : std::string());
 }
 
-// Load, the chain, one layer, write. Every failure becomes the file's error row.
-FileResult ProcessFile(const FileWork& work) {
-    static const NoTextRaster kNoRaster;
+FileResult Failed(const FileWork& work, std::string reason) {
+    return work.stop.load() ? Stopped() : FileResult{LogStatus::Error, std::move(reason)};
+}
+
+// The source's modification time, taken once before any output is written: an output may
+// replace its own source.
+struct SourceDate {
+    std::filesystem::file_time_type time;
+    std::error_code error;
+};
+
+// One output of the picture the view holds; its failure is its own, the other outputs go on.
+FileResult WriteOutput(const FileWork& work, TImageIO& io, const WriteTarget& target, const SourceDate& date) {
+    if (work.stop.load()) return Stopped();
+    try {
+        if (std::string made = MakeFolderOf(target.path); !made.empty()) return Failed(work, std::move(made));
+        io.SaveToFile(target.path, target.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
+                                                                            : base::Placement::KeepExisting);
+        if (io.Aborting()) return Failed(work, io.AbortReason());
+        if (work.job.photo.keepFileDates) {
+            std::error_code dateError = date.error;
+            if (!dateError) std::filesystem::last_write_time(target.path, date.time, dateError);
+            if (dateError)
+                return {LogStatus::Error, "The file was written, but it could not get the date of \"" + work.source +
+                                              "\" (" + dateError.message() + ")"};
+        }
+        return {target.onSuccess, {}};
+    } catch (const TargetExistsError&) {
+        // The name was free when the file started; what took it meanwhile is kept.
+        return {LogStatus::FileExistsSkip, {}};
+    } catch (const std::bad_alloc&) {
+        return Failed(work, "Not enough memory for \"" + work.source + "\"");
+    } catch (const std::exception& error) {
+        return Failed(work, error.what());
+    } catch (...) {
+        return Failed(work, "Unknown failure");
+    }
+}
+
+// Load and the chain once, one layer, then each output in turn; a result per target, each
+// with the time of the shared work and of its own write. Every failure becomes an error row.
+std::vector<FileResult> ProcessFile(const FileWork& work) {
+    const Clock::time_point start = Clock::now();
     const imageops::StopWatch watch(work.stop, work.poll);
     std::error_code noSize;
     const std::uintmax_t fileBytes = std::filesystem::file_size(work.source, noSize);
     FileMemory memory(work.budget, noSize ? 0 : fileBytes, work.stop);
     const imageops::SizeApproval approval([&memory](std::int64_t w, std::int64_t h) { memory.Approve(w, h); });
-    const auto failed = [&work](std::string reason) {
-        return work.stop.load() ? Stopped() : FileResult{LogStatus::Error, std::move(reason)};
+    const auto all = [&work, start](FileResult result) {
+        result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        return std::vector<FileResult>(work.targets.size(), result);
     };
+    imageops::TImageView view;
+    TImageIO io(view);
+    SourceDate date;
     try {
-        imageops::TImageView view;
         view.Proc().EffectParams = work.job.chain.effects;
-        TImageIO io(view);
         io.Upright = work.job.photo.turnUpright;
         io.OnProgress = [](int) { imageops::CheckStop(); };
         memory.SetMayWait(true);
         io.LoadFromFile(work.source);
         memory.SetMayWait(false);
-        if (io.Aborting()) return failed(io.AbortReason());
-        // Taken before the write: the output may replace its own source.
-        std::error_code dateError;
-        const auto sourceDate = std::filesystem::last_write_time(work.source, dateError);
+        if (io.Aborting()) return all(Failed(work, io.AbortReason()));
+        date.time = std::filesystem::last_write_time(work.source, date.error);
         io.Params.Assign(work.job.format);
         const imageops::ProgressFn progress = [&work](int percent) {
             imageops::CheckStop();
@@ -105,57 +152,55 @@ FileResult ProcessFile(const FileWork& work) {
         };
         view.Proc().OnProgress = progress;
         io.OnProgress = progress;
-        filters::WatermarkSettings watermark = work.job.chain.watermark;
-        const filters::TextRaster& raster = work.job.chain.raster ? *work.job.chain.raster : kNoRaster;
-        filters::ApplyChain(view, {work.job.chain.list, work.job.chain.params, watermark, raster});
-        while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
-        view.SetLayersCurrent(0);
-        if (std::string made = MakeFolderOf(work.target); !made.empty()) return failed(std::move(made));
-        io.SaveToFile(work.target, work.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
-                                                                          : base::Placement::KeepExisting);
-        if (io.Aborting()) return failed(io.AbortReason());
-        if (work.job.photo.keepFileDates) {
-            if (!dateError) std::filesystem::last_write_time(work.target, sourceDate, dateError);
-            if (dateError)
-                return {LogStatus::Error, "The file was written, but it could not get the date of \"" + work.source +
-                                              "\" (" + dateError.message() + ")"};
-        }
-        return {work.onSuccess, {}};
-    } catch (const TargetExistsError&) {
-        // The name was free when the file started; what took it meanwhile is kept.
-        return {LogStatus::FileExistsSkip, {}};
+        ApplyBatchChain(work.job, view);
     } catch (const std::bad_alloc&) {
-        return failed("Not enough memory for \"" + work.source + "\"");
+        return all(Failed(work, "Not enough memory for \"" + work.source + "\""));
     } catch (const std::exception& error) {
-        return failed(error.what());
+        return all(Failed(work, error.what()));
     } catch (...) {
-        return failed("Unknown failure");
+        return all(Failed(work, "Unknown failure"));
     }
+    const Clock::duration shared = Clock::now() - start;
+    std::vector<FileResult> results;
+    for (const WriteTarget& target : work.targets) {
+        const Clock::time_point begun = Clock::now();
+        results.push_back(WriteOutput(work, io, target, date));
+        results.back().elapsed = std::chrono::duration_cast<std::chrono::microseconds>(shared + Clock::now() - begun);
+    }
+    return results;
 }
 
-FileResult TimedProcessFile(const FileWork& work) {
-    const Clock::time_point start = Clock::now();
-    FileResult result = ProcessFile(work);
-    result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    return result;
-}
-
-// One entry between its row being added and its status being reported.
-struct Entry {
-    int index = 0;
+// One output of an entry between its row being added and its status being reported.
+struct Output {
     LogRow row;
-    std::filesystem::path source, target;         // identities
-    std::optional<FileKey> sourceKey, targetKey;  // the files, where they exist
-    std::optional<FileResult> result;             // settled without running, or run inline
-    std::future<FileResult> running;
+    std::filesystem::path target;      // identity
+    std::optional<FileKey> targetKey;  // the file, where it exists
+    std::optional<FileResult> result;  // settled without writing, or known
 };
 
-// Whether a later entry must wait for an earlier one to finish before it may look at the
-// output file or read its source: one writes what the other reads or writes.
+// One entry between its rows being added and their statuses being reported.
+struct Entry {
+    int index = 0;
+    std::filesystem::path source;                  // identity
+    std::optional<FileKey> sourceKey;              // the file, where it exists
+    std::vector<Output> outputs;                   // one per format row of the job
+    std::future<std::vector<FileResult>> running;  // the outputs without a result, in order
+};
+
+// Whether a later entry must wait for an earlier one to finish before it may look at its
+// output files or read its source: one writes what the other reads or writes.
 bool DependsOn(const Entry& later, const Entry& earlier) {
-    return earlier.target == later.target || earlier.target == later.source || earlier.source == later.target ||
-           SameFile(earlier.targetKey, later.targetKey) || SameFile(earlier.targetKey, later.sourceKey) ||
-           SameFile(earlier.sourceKey, later.targetKey);
+    const auto writes = [](const Output& output, const std::filesystem::path& path, const std::optional<FileKey>& key) {
+        return output.target == path || SameFile(output.targetKey, key);
+    };
+    for (const Output& written : earlier.outputs) {
+        if (writes(written, later.source, later.sourceKey)) return true;
+        for (const Output& other : later.outputs)
+            if (writes(written, other.target, other.targetKey)) return true;
+    }
+    for (const Output& other : later.outputs)
+        if (writes(other, earlier.source, earlier.sourceKey)) return true;
+    return false;
 }
 
 std::uint64_t BudgetOf(const BatchJob& job) {
@@ -168,6 +213,7 @@ public:
     Run(const BatchJob& job, const BatchCallbacks& callbacks)
         : m_job(job),
           m_callbacks(callbacks),
+          m_formatRows(FormatRowsOf(job)),
           m_workers(std::max(1, job.workers)),
           m_budget(BudgetOf(job)),
           m_lastRead(LastReaders(job.sources)) {}
@@ -226,44 +272,71 @@ private:
 
     void Start(int index, std::int64_t runningNumber) {
         const std::string& source = m_job.sources[static_cast<std::size_t>(index)];
-        BatchTarget target = TargetOf(m_job, static_cast<std::size_t>(index), runningNumber, m_job.formatRow);
         Entry entry;
         entry.index = index;
-        entry.row.outputName = std::move(target.name);
-        entry.row.sourceName = std::filesystem::path(source).filename().string();
-        entry.row.path = std::move(target.path);
-        entry.row.status = LogStatus::Processing;
-        if (m_callbacks.rowAdded) m_callbacks.rowAdded(index, entry.row);
+        for (const int formatRow : m_formatRows) {
+            BatchTarget target = TargetOf(m_job, static_cast<std::size_t>(index), runningNumber, formatRow);
+            Output output;
+            output.row.outputName = std::move(target.name);
+            output.row.sourceName = std::filesystem::path(source).filename().string();
+            output.row.path = std::move(target.path);
+            output.row.status = LogStatus::Processing;
+            if (m_callbacks.rowAdded) m_callbacks.rowAdded(index, output.row);
+            entry.outputs.push_back(std::move(output));
+        }
         Pump();
+        for (const Output& output : entry.outputs) CleanFolderOf(output.row.path);
 
         entry.source = Identity(source);
-        entry.target = Identity(entry.row.path);
         entry.sourceKey = KeyOf(source);
-        entry.targetKey = KeyOf(entry.row.path);
+        for (Output& output : entry.outputs) {
+            output.target = Identity(output.row.path);
+            output.targetKey = KeyOf(output.row.path);
+        }
         WaitForDependencies(entry);
         // Room for one more file in progress.
         Report(static_cast<std::size_t>(m_workers - 1));
 
-        const std::optional<LogStatus> onSuccess = m_cancelled ? std::nullopt : Settle(entry);
-        if (!onSuccess) {
+        std::vector<WriteTarget> targets;
+        for (std::size_t k = 0; k < entry.outputs.size(); ++k) {
             // Settled without running: skipped, refused, or cancelled while it waited.
-            if (!entry.result) entry.result = Stopped();
-        } else {
-            FileWork work{m_job, source, entry.row.path, *onSuccess, {}, m_stop, {}, m_budget};
+            const std::optional<LogStatus> onSuccess = m_cancelled ? std::nullopt : Settle(entry, k);
+            Output& output = entry.outputs[k];
+            if (onSuccess)
+                targets.push_back({output.row.path, *onSuccess});
+            else if (!output.result)
+                output.result = Stopped();
+        }
+        if (!targets.empty()) {
+            FileWork work{m_job, source, std::move(targets), {}, m_stop, {}, m_budget};
             if (m_workers == 1) {
                 work.progress = m_callbacks.progress;
                 work.poll = [this] { Poll(); };
-                entry.result = TimedProcessFile(work);
+                Distribute(entry, ProcessFile(work));
             } else {
                 try {
-                    entry.running = std::async(std::launch::async, TimedProcessFile, work);
+                    entry.running = std::async(std::launch::async, ProcessFile, work);
                 } catch (const std::system_error&) {
                     work.poll = [this] { Poll(); };
-                    entry.result = TimedProcessFile(work);
+                    Distribute(entry, ProcessFile(work));
                 }
             }
         }
         m_pending.push_back(std::move(entry));
+    }
+
+    // The results of the outputs that were written, in order, to the outputs without one.
+    static void Distribute(Entry& entry, std::vector<FileResult> results) {
+        auto result = results.begin();
+        for (Output& output : entry.outputs)
+            if (!output.result && result != results.end()) output.result = std::move(*result++);
+    }
+
+    // What an earlier run that was killed mid-write left behind, in each folder of the output
+    // folder's tree the run writes to, once per folder.
+    void CleanFolderOf(const std::filesystem::path& target) {
+        if (m_cleaned.insert(target.parent_path().lexically_normal()).second)
+            base::RemoveStaleTemporaries(target.parent_path());
     }
 
     // Reports every pending entry up to the last one this entry depends on.
@@ -277,72 +350,87 @@ private:
         Report(keep);
     }
 
-    // Refuses to replace the existing output file (setting the entry's result) when it is a
+    // Refuses to replace the existing output file (setting the output's result) when it is a
     // source this run has not read yet, or write-protected.
-    bool Refuses(Entry& entry) const {
-        std::string reason = ReplaceRefusal(entry.row.path, m_lastRead, entry.index);
+    bool Refuses(const Entry& entry, Output& output) const {
+        std::string reason = ReplaceRefusal(output.row.path, m_lastRead, entry.index);
         if (reason.empty()) return false;
-        entry.result = FileResult{LogStatus::Error, std::move(reason)};
+        output.result = FileResult{LogStatus::Error, std::move(reason)};
         return true;
     }
 
-    // The existing-file test: the status a write will have, or nothing when the entry is
-    // settled here (its result then set).
-    std::optional<LogStatus> Settle(Entry& entry) {
+    // Whether output k finds its file taken: on disk, or by an earlier output of the same
+    // entry that will write it first (two rows writing one extension, as row 0 may).
+    static bool Taken(const Entry& entry, std::size_t k) {
+        const Output& output = entry.outputs[k];
+        for (std::size_t j = 0; j < k; ++j)
+            if (!entry.outputs[j].result && entry.outputs[j].target == output.target) return true;
         std::error_code error;
-        if (!std::filesystem::exists(entry.row.path, error)) return LogStatus::Save;
+        return std::filesystem::exists(output.row.path, error);
+    }
+
+    // The existing-file test of output k: the status a write will have, or nothing when the
+    // output is settled here (its result then set).
+    std::optional<LogStatus> Settle(Entry& entry, std::size_t k) {
+        if (!Taken(entry, k)) return LogStatus::Save;
+        Output& output = entry.outputs[k];
         switch (m_job.options.existingFilePolicy) {
             case app::ExistingFilePolicy::Prompt:
-                if (Refuses(entry)) return std::nullopt;
+                if (Refuses(entry, output)) return std::nullopt;
                 try {
-                    if (m_callbacks.askOverwrite && m_callbacks.askOverwrite(entry.row.path))
+                    if (m_callbacks.askOverwrite && m_callbacks.askOverwrite(output.row.path))
                         return LogStatus::Overwrite;
-                    entry.result = FileResult{LogStatus::Skip, {}};
+                    output.result = FileResult{LogStatus::Skip, {}};
                 } catch (const std::exception& refused) {
-                    entry.result = FileResult{LogStatus::Error, refused.what()};
+                    output.result = FileResult{LogStatus::Error, refused.what()};
                 }
                 return std::nullopt;
             case app::ExistingFilePolicy::Overwrite:
-                if (Refuses(entry)) return std::nullopt;
+                if (Refuses(entry, output)) return std::nullopt;
                 return LogStatus::Overwrite;
             case app::ExistingFilePolicy::Skip:
-                entry.result = FileResult{LogStatus::FileExistsSkip, {}};
+                output.result = FileResult{LogStatus::FileExistsSkip, {}};
                 return std::nullopt;
         }
         return LogStatus::Save;
     }
 
-    FileResult Wait(Entry& entry) {
-        if (!entry.result) {
-            while (entry.running.wait_for(kPollInterval) != std::future_status::ready) Poll();
-            entry.result = entry.running.get();
+    void Wait(Entry& entry) {
+        if (!entry.running.valid()) return;
+        while (entry.running.wait_for(kPollInterval) != std::future_status::ready) Poll();
+        Distribute(entry, entry.running.get());
+    }
+
+    void Count(const FileResult& result) {
+        switch (result.status) {
+            case LogStatus::Save:
+            case LogStatus::Overwrite:
+                ++m_summary.written;
+                break;
+            case LogStatus::Skip:
+            case LogStatus::FileExistsSkip:
+                ++m_summary.skipped;
+                break;
+            case LogStatus::Processing:
+            case LogStatus::Error:
+                ++(result.stopped ? m_summary.stopped : m_summary.failed);
+                break;
         }
-        return *entry.result;
     }
 
     // Reports pending entries in list order until at most `keep` remain.
     void Report(std::size_t keep) {
         while (m_pending.size() > keep) {
             Entry& entry = m_pending.front();
-            const FileResult result = Wait(entry);
-            entry.row.status = result.status;
-            entry.row.reason = result.reason;
-            entry.row.elapsed = result.elapsed;
-            switch (result.status) {
-                case LogStatus::Save:
-                case LogStatus::Overwrite:
-                    ++m_summary.written;
-                    break;
-                case LogStatus::Skip:
-                case LogStatus::FileExistsSkip:
-                    ++m_summary.skipped;
-                    break;
-                case LogStatus::Processing:
-                case LogStatus::Error:
-                    ++(result.stopped ? m_summary.stopped : m_summary.failed);
-                    break;
+            Wait(entry);
+            for (Output& output : entry.outputs) {
+                const FileResult result = output.result.value_or(Stopped());
+                output.row.status = result.status;
+                output.row.reason = result.reason;
+                output.row.elapsed = result.elapsed;
+                Count(result);
+                if (m_callbacks.rowStatus) m_callbacks.rowStatus(entry.index, output.row);
             }
-            if (m_callbacks.rowStatus) m_callbacks.rowStatus(entry.index, entry.row);
             m_pending.pop_front();
             ++m_reported;
             if (m_workers > 1 && m_callbacks.progress)
@@ -353,12 +441,14 @@ private:
 
     const BatchJob& m_job;
     const BatchCallbacks& m_callbacks;
+    const std::vector<int> m_formatRows;
     const int m_workers;
     // What the files in progress use; they end before m_pending is gone.
     MemoryBudget m_budget;
     std::atomic<bool> m_stop{false};
-    const std::map<FileKey, int> m_lastRead;  // each source file: the last entry that reads it
-    std::deque<Entry> m_pending;              // list order
+    const std::map<FileKey, int> m_lastRead;    // each source file: the last entry that reads it
+    std::deque<Entry> m_pending;                // list order
+    std::set<std::filesystem::path> m_cleaned;  // folders rid of stale temporaries
     std::size_t m_reported = 0;
     BatchSummary m_summary;
     bool m_cancelled = false;
@@ -388,6 +478,21 @@ std::filesystem::path OutputPath(const std::filesystem::path& folder, const std:
     return folder / outputName;
 }
 
+void ApplyBatchChain(const BatchJob& job, imageops::TImageView& view) {
+    static const NoTextRaster kNoRaster;
+    filters::WatermarkSettings watermark = job.chain.watermark;
+    const filters::TextRaster& raster = job.chain.raster ? *job.chain.raster : kNoRaster;
+    filters::ApplyChain(view, {job.chain.list, job.chain.params, watermark, raster});
+    while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
+    view.SetLayersCurrent(0);
+}
+
+std::vector<int> FormatRowsOf(const BatchJob& job) {
+    std::vector<int> rows{job.formatRow};
+    rows.insert(rows.end(), job.moreFormatRows.begin(), job.moreFormatRows.end());
+    return rows;
+}
+
 BatchTarget TargetOf(const BatchJob& job, std::size_t index, std::int64_t runningNumber, int formatRow) {
     const std::filesystem::path source = job.sources[index];
     std::string name = app::OutputName(job.options, source, WrittenExtension(formatRow), runningNumber);
@@ -405,8 +510,6 @@ BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks) {
     std::error_code error;
     if (!std::filesystem::is_directory(job.outputFolder, error))
         throw std::runtime_error("The output folder does not exist");
-    // What an earlier run that was killed mid-write left behind.
-    base::RemoveStaleTemporaries(job.outputFolder);
     const OperationThreads threads(static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(std::max(1, job.workers)), std::max<std::size_t>(1, job.sources.size()))));
     return Run(job, callbacks).Go();

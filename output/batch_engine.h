@@ -15,6 +15,7 @@
 #include "filters/text_raster.h"
 #include "filters/watermark_settings.h"
 #include "imageops/effect_params.h"
+#include "imageops/image_view.h"
 #include "output/io_params.h"
 #include "output/message_log.h"
 
@@ -47,6 +48,9 @@ struct BatchJob {
     // The format catalogue row: its code names the written extension; row 0 (and a row
     // outside the catalogue) keeps each source's own.
     int formatRow = 0;
+    // Further rows each source is also written in, from the same load and chain run; each
+    // output has its own name, existing-file test and log row, after those of formatRow.
+    std::vector<int> moreFormatRows;
     app::RunOptions options;
     app::PhotoOptions photo;
     TIOParams format;  // replaces what each loaded file brought
@@ -63,7 +67,8 @@ struct BatchJob {
 };
 
 // How the run reaches its caller. Every call comes from the thread that called Run, in list
-// order; any member may be left empty.
+// order; any member may be left empty. The row calls come once per output of the entry, in the
+// order of FormatRowsOf.
 struct BatchCallbacks {
     // A new log row, "Processing...", for entry index.
     std::function<void(int index, const LogRow& row)> rowAdded;
@@ -105,6 +110,13 @@ BatchSummary RunBatch(const BatchJob& job, const BatchCallbacks& callbacks);
 // The full path a run writes an output name to. A folder typed without a trailing separator
 // still names the folder, not a prefix of the file name.
 std::filesystem::path OutputPath(const std::filesystem::path& folder, const std::string& outputName);
+
+// The job's chain on a picture loaded into the view (its effect record set from the chain's),
+// left in one layer as a run writes it. Throws what the operations throw.
+void ApplyBatchChain(const BatchJob& job, imageops::TImageView& view);
+
+// The catalogue rows a run writes each source in: formatRow, then moreFormatRows.
+std::vector<int> FormatRowsOf(const BatchJob& job);
 
 // Where a run writes entry `index` in the format of catalogue row `formatRow` (given its
 // running number): the output name as the log shows it, which with the folder tree kept is the

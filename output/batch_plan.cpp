@@ -15,12 +15,11 @@ namespace {
 
 // What the file's work would end with, as far as the header and the sizes tell: the output
 // size, or the error the run would give.
-void Examine(const BatchJob& job, const std::string& source, PlannedFile& file) {
+void Examine(const BatchJob& job, const PictureHeader& header, PlannedFile& file) {
     const auto fail = [&file](std::string reason) {
         file.row.status = LogStatus::Error;
         file.row.reason = std::move(reason);
     };
-    const PictureHeader header = ReadPictureHeader(source);
     if (!header.failure.empty()) return fail(header.failure);
     if (header.size) {
         try {
@@ -37,42 +36,49 @@ void Examine(const BatchJob& job, const std::string& source, PlannedFile& file) 
 
 std::vector<PlannedFile> PlanBatch(const BatchJob& job) {
     const std::map<FileKey, int> lastReaders = LastReaders(job.sources);
-    std::set<std::filesystem::path> written;  // identities of the files earlier entries write
+    const std::vector<int> formatRows = FormatRowsOf(job);
+    std::set<std::filesystem::path> written;  // identities of the files earlier outputs write
     std::vector<PlannedFile> plan;
     app::RunningNumber number(job.options.startNumber);
     for (std::size_t i = 0; i < job.sources.size(); ++i, number.Next()) {
         const std::string& source = job.sources[i];
-        BatchTarget target = TargetOf(job, i, number.Value(), job.formatRow);
-        PlannedFile file;
-        file.index = static_cast<int>(i);
-        file.row.outputName = std::move(target.name);
-        file.row.sourceName = std::filesystem::path(source).filename().string();
-        file.row.path = std::move(target.path);
-        const std::filesystem::path identity = Identity(file.row.path);
-        const std::optional<FileKey> key = KeyOf(file.row.path);
-        std::error_code error;
-        file.clash = written.contains(identity);
-        file.replacesSource = key && lastReaders.contains(*key);
+        std::optional<PictureHeader> header;  // read once, for the first output that needs it
+        for (const int formatRow : formatRows) {
+            BatchTarget target = TargetOf(job, i, number.Value(), formatRow);
+            PlannedFile file;
+            file.index = static_cast<int>(i);
+            file.row.outputName = std::move(target.name);
+            file.row.sourceName = std::filesystem::path(source).filename().string();
+            file.row.path = std::move(target.path);
+            const std::filesystem::path identity = Identity(file.row.path);
+            const std::optional<FileKey> key = KeyOf(file.row.path);
+            std::error_code error;
+            file.clash = written.contains(identity);
+            file.replacesSource = key && lastReaders.contains(*key);
 
-        file.row.status = LogStatus::Save;
-        if (file.clash || std::filesystem::exists(file.row.path, error)) {
-            const std::string refusal = ReplaceRefusal(file.row.path, lastReaders, static_cast<int>(i));
-            switch (job.options.existingFilePolicy) {
-                case app::ExistingFilePolicy::Prompt:
-                    file.asks = refusal.empty();
-                    [[fallthrough]];
-                case app::ExistingFilePolicy::Overwrite:
-                    file.row.status = refusal.empty() ? LogStatus::Overwrite : LogStatus::Error;
-                    file.row.reason = refusal;
-                    break;
-                case app::ExistingFilePolicy::Skip:
-                    file.row.status = LogStatus::FileExistsSkip;
-                    break;
+            file.row.status = LogStatus::Save;
+            if (file.clash || std::filesystem::exists(file.row.path, error)) {
+                const std::string refusal = ReplaceRefusal(file.row.path, lastReaders, static_cast<int>(i));
+                switch (job.options.existingFilePolicy) {
+                    case app::ExistingFilePolicy::Prompt:
+                        file.asks = refusal.empty();
+                        [[fallthrough]];
+                    case app::ExistingFilePolicy::Overwrite:
+                        file.row.status = refusal.empty() ? LogStatus::Overwrite : LogStatus::Error;
+                        file.row.reason = refusal;
+                        break;
+                    case app::ExistingFilePolicy::Skip:
+                        file.row.status = LogStatus::FileExistsSkip;
+                        break;
+                }
             }
+            if (file.row.WroteFile()) {
+                if (!header) header = ReadPictureHeader(source, job.photo.turnUpright);
+                Examine(job, *header, file);
+            }
+            if (file.row.WroteFile()) written.insert(identity);
+            plan.push_back(std::move(file));
         }
-        if (file.row.WroteFile()) Examine(job, source, file);
-        if (file.row.WroteFile()) written.insert(identity);
-        plan.push_back(std::move(file));
     }
     return plan;
 }

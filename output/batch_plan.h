@@ -10,7 +10,7 @@
 
 namespace output {
 
-// What a run of the job would do with one entry.
+// What a run of the job would do with one output of an entry (one per format row).
 struct PlannedFile {
     int index = 0;  // the image-list entry
     // The output name, source name and path, and the status and reason the run would give: for

@@ -74,7 +74,7 @@ FileFacts ReadFileFacts(const std::filesystem::path& path, int side, bool uprigh
         ReadThumbnail(path, side, upright, facts);
         return facts;
     }
-    PictureHeader header = ReadPictureHeader(path);
+    PictureHeader header = ReadPictureHeader(path, false);  // the size as the file stores it
     facts.size = header.size;
     facts.failure = std::move(header.failure);
     return facts;

@@ -1,8 +1,10 @@
 #include "output/picture_header.h"
 
 #include <new>
+#include <utility>
 
 #include "base/input_file.h"
+#include "output/codecs/codec_image.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/decode_isolation.h"
 #include "output/image_io.h"
@@ -18,7 +20,7 @@ public:
 
 }  // namespace
 
-PictureHeader ReadPictureHeader(const std::filesystem::path& source) {
+PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool upright) {
     const codecs::FormatEntry* format = codecs::FindFormat(source);
     if (!format || !format->reader) return {{}, CannotReadText(source)};
     codecs::Bytes file;
@@ -28,20 +30,26 @@ PictureHeader ReadPictureHeader(const std::filesystem::path& source) {
     if (codecs::FindIsolatedReader(format->reader)) return {};
 
     std::optional<imageops::PictureSize> seen;
+    const codecs::OrientationWatch orientation;
+    // Orientations 5..8 stand the stored raster on its side.
+    const auto shown = [&orientation, upright](imageops::PictureSize size) {
+        if (upright && orientation.Seen() >= 5) std::swap(size.width, size.height);
+        return size;
+    };
     try {
         const imageops::SizeApproval stopAtTheSize([&seen](std::int64_t width, std::int64_t height) {
             seen = imageops::PictureSize{width, height};
             throw HeaderRead();
         });
         const codecs::DecodedImage decoded = format->reader(file, {});
-        return {imageops::PictureSize{decoded.image.Width(), decoded.image.Height()}, {}};
+        return {shown(imageops::PictureSize{decoded.image.Width(), decoded.image.Height()}), {}};
     } catch (const std::bad_alloc&) {
         if (!seen) return {{}, "Not enough memory to read \"" + source.string() + "\""};
     } catch (const std::exception& error) {
         // Readers wrap the size check's refusal in their own error; the size was seen all the same.
         if (!seen) return {{}, error.what()};
     }
-    return {seen, {}};
+    return {shown(*seen), {}};
 }
 
 }  // namespace output

@@ -18,7 +18,8 @@ struct PictureHeader {
 
 // The reader takes the file until it has checked the picture size, as every reader does before
 // it decodes; a reader that needs no such check is read to its end. A GIF reports the size of
-// its first frame.
-PictureHeader ReadPictureHeader(const std::filesystem::path& source);
+// its first frame. The size is the one loading gives with TImageIO::Upright set to `upright`:
+// a portrait recorded on its side (EXIF, the TIFF tag) counts as standing when it is on.
+PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool upright);
 
 }  // namespace output

@@ -18,6 +18,17 @@ using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
 
+namespace {
+thread_local OrientationWatch* t_orientationWatch = nullptr;
+}  // namespace
+
+OrientationWatch::OrientationWatch() : m_outer(t_orientationWatch) { t_orientationWatch = this; }
+OrientationWatch::~OrientationWatch() { t_orientationWatch = m_outer; }
+
+void NoteOrientation(int orientation) {
+    if (t_orientationWatch) t_orientationWatch->m_seen = orientation;
+}
+
 void CheckDecodeSize(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0)
         throw DecodeError("Invalid image size " + std::to_string(width) + " x " + std::to_string(height));

@@ -17,6 +17,25 @@ namespace output::codecs {
 // Throws DecodeError with the size refusal's text when width x height must not be allocated
 // (zero, negative, overflowing or beyond imageops::PixelLimit()).
 void CheckDecodeSize(std::int64_t width, std::int64_t height);
+// While one lives on this thread, the readers of formats that record how the picture is meant
+// to be shown (EXIF, the TIFF tag) pass that orientation here just before their size check, so
+// a read stopped at the size (a header read) still learns which way up the picture stands.
+// Scopes nest; the innermost counts.
+class OrientationWatch {
+public:
+    OrientationWatch();
+    OrientationWatch(const OrientationWatch&) = delete;
+    OrientationWatch& operator=(const OrientationWatch&) = delete;
+    ~OrientationWatch();
+    int Seen() const { return m_seen; }  // 1..8; 1 when no reader said otherwise
+
+private:
+    friend void NoteOrientation(int orientation);
+    int m_seen = 1;
+    OrientationWatch* m_outer;
+};
+void NoteOrientation(int orientation);
+
 // The same check for code that must not throw: the refusal's text, or empty.
 std::string DecodeSizeRefusal(std::int64_t width, std::int64_t height);
 

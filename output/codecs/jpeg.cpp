@@ -390,6 +390,8 @@ DecodedImage DecodeJpeg(ByteView file, const ProgressFn& progress, int reduceToS
     DecoderGuard guard{d};
     InstallErrors(d.error, reinterpret_cast<jpeg_common_struct&>(d.info), StopOnDamage);
     if (!ReadHeaderStage(d, file.data(), file.size())) FailRead(d);
+    const int orientation = Orientation(d.info);
+    NoteOrientation(orientation);
     // The file's own size is checked, as for any reader, whatever the decode gives.
     CheckDecodeSize(static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height));
     if (!EnoughData(d.info)) throw DecodeError(CutShortText("JPEG"));
@@ -400,7 +402,7 @@ DecodedImage DecodeJpeg(ByteView file, const ProgressFn& progress, int reduceToS
     DecodedImage result;
     result.info.bitsPerSample = 8;
     result.info.samplesPerPixel = d.info.num_components == 1 ? 1 : 3;
-    result.info.orientation = Orientation(d.info);
+    result.info.orientation = orientation;
     if (d.info.density_unit == 1 || d.info.density_unit == 2) {
         const double scale = d.info.density_unit == 2 ? 2.54 : 1.0;
         result.info.dpiX = d.info.X_density * scale;

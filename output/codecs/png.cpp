@@ -347,13 +347,15 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     if (!ReadHeaderStage(s, h)) FailRead(s);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
+    const int orientation = h.exif ? ExifOrientation(ByteView(h.exif, h.exifSize)) : 1;
+    NoteOrientation(orientation);
     CheckDecodeSize(h.width, h.height);
     CheckDeflatedSize(h.width, h.height, file.size());
 
     DecodedImage result;
     result.info.bitsPerSample = h.bitDepth;
     result.info.samplesPerPixel = h.channels;
-    if (h.exif) result.info.orientation = ExifOrientation(ByteView(h.exif, h.exifSize));
+    result.info.orientation = orientation;
     if (h.hasPhys && h.physUnit == PNG_RESOLUTION_METER) {
         result.info.dpiX = PixelsPerMetreToDpi(h.physX);
         result.info.dpiY = PixelsPerMetreToDpi(h.physY);

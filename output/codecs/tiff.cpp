@@ -476,13 +476,15 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     const auto tif = Open(stream, "r");
     if (!tif) FailRead(stream);
     const Page p = ReadPage(tif.get());
+    const bool recorded = p.orientation >= ORIENTATION_TOPLEFT && p.orientation <= ORIENTATION_LEFTBOT;
+    const int orientation = recorded ? p.orientation : 1;
+    NoteOrientation(orientation);
     CheckDecodeSize(p.width, p.height);
 
     DecodedImage result;
     result.info.bitsPerSample = p.bits;
     result.info.samplesPerPixel = p.samples;
-    if (p.orientation >= ORIENTATION_TOPLEFT && p.orientation <= ORIENTATION_LEFTBOT)
-        result.info.orientation = p.orientation;
+    result.info.orientation = orientation;
     float dpiX = 0, dpiY = 0;
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);

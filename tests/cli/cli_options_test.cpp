@@ -48,6 +48,11 @@ TEST(CliOptions, FormatByRowOrFirstRowOfItsCode) {
     EXPECT_EQ(FormatRowFromText("bmp"), 2);  // rows 2 and 9 share the code
     EXPECT_EQ(FormatRowFromText("J2K"), 16);
     EXPECT_EQ(FormatRowFromText("tif"), 7);
+    // A list: the first row, then the others in order; row 0 may stand beside a row whose
+    // extension some sources have.
+    const CliOptions list = ParseArguments({"--format", "jpg,3,0,TIF", "a"});
+    EXPECT_EQ(list.formatRow, 1);
+    EXPECT_EQ(list.moreFormatRows, (std::vector<int>{3, 0, 7}));
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -55,15 +60,28 @@ TEST(CliOptions, UsageErrors) {
         Args args;
         std::string says;
     };
-    for (const Case& c :
-         {Case{{}, "no input"}, Case{{"--out"}, "--out needs a value"}, Case{{"--format", "18", "a"}, "from 0 to 17"},
-          Case{{"--format", "webp", "a"}, "\"webp\""}, Case{{"--format", "png2", "a"}, "\"png2\""},
-          Case{{"--policy", "never", "a"}, "ask, overwrite"}, Case{{"--digits", "6", "a"}, "from 1 to 5"},
-          Case{{"--digits", "2x", "a"}, "\"2x\""}, Case{{"-j", "0", "a"}, "-j needs"}, Case{{"-jx", "a"}, "\"x\""},
-          Case{{"--start", "", "a"}, "--start"}, Case{{"--upright", "on", "a"}, "yes or no, not \"on\""},
-          Case{{"--subfolders=1", "a"}, "takes no value"}, Case{{"--version=2"}, "takes no value"},
-          Case{{"--verbose", "a"}, "unknown option --verbose"}, Case{{"--log", "xml", "a"}, "tab or json"},
-          Case{{"--plan=1", "a"}, "takes no value"}}) {
+    for (const Case& c : {Case{{}, "no input"},
+                          Case{{"--out"}, "--out needs a value"},
+                          Case{{"--format", "18", "a"}, "from 0 to 17"},
+                          Case{{"--format", "webp", "a"}, "\"webp\""},
+                          Case{{"--format", "png2", "a"}, "\"png2\""},
+                          Case{{"--policy", "never", "a"}, "ask, overwrite"},
+                          Case{{"--digits", "6", "a"}, "from 1 to 5"},
+                          Case{{"--digits", "2x", "a"}, "\"2x\""},
+                          Case{{"-j", "0", "a"}, "-j needs"},
+                          Case{{"-jx", "a"}, "\"x\""},
+                          Case{{"--start", "", "a"}, "--start"},
+                          Case{{"--upright", "on", "a"}, "yes or no, not \"on\""},
+                          Case{{"--subfolders=1", "a"}, "takes no value"},
+                          Case{{"--version=2"}, "takes no value"},
+                          Case{{"--verbose", "a"}, "unknown option --verbose"},
+                          Case{{"--log", "xml", "a"}, "tab or json"},
+                          Case{{"--plan=1", "a"}, "takes no value"},
+                          Case{{"--format", "jpg,,png", "a"}, "an empty item"},
+                          Case{{"--format", "png,", "a"}, "an empty item"},
+                          Case{{"--format", "jpg,webp", "a"}, "\"webp\""},
+                          Case{{"--format", "png,PNG", "a"}, "\"PNG\" writes .png"},
+                          Case{{"--format", "2,9", "a"}, "writes .bmp"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
+#include "base/atomic_write.h"
 #include "output/image_io.h"
 #include "run_program.h"
 #include "test_support.h"
@@ -76,6 +78,23 @@ TEST_F(KeepTreeTest, OutputsKeepTheirPathsBelowTheFolderInput) {
         found += entry.is_regular_file() && entry.path().filename().string().starts_with("n");
     EXPECT_EQ(found, 4);
     EXPECT_NE(renamed.out.find("n0.bmp\tb.png\tSave\n"), std::string::npos) << renamed.out;
+}
+
+// A file half written by a killed run lies in the subfolder it was written to; the next run
+// that writes there removes it, as it does in the output folder itself.
+TEST_F(KeepTreeTest, StaleTemporariesGoFromTheSubfoldersWrittenTo) {
+    const std::filesystem::path out = m_dir / "out", folder = out / "2024" / "May";
+    std::filesystem::create_directories(folder);
+    testing_support::WriteFile(folder / "left", "half a file");
+    struct stat left {};
+    ASSERT_EQ(::stat((folder / "left").c_str(), &left), 0);
+    const std::filesystem::path stale = folder / base::TemporaryNameFor(left.st_ino);
+    std::filesystem::rename(folder / "left", stale);
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    const Outcome run = Run({"--keep-tree", "--out", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.bmp"));
 }
 
 TEST_F(KeepTreeTest, OffEveryOutputGoesToTheOutputFolder) {

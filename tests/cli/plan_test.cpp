@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <random>
 #include <sstream>
 
+#include "../output/exif_fixtures.h"
 #include "filters/preset_files.h"
 #include "imageops/effect_params.h"
 #include "output/image_io.h"
@@ -131,4 +134,100 @@ TEST(Plan, PredictsWhatTheRunDoes) {
         EXPECT_EQ(Split(planned[6])[3].rfind("Error: ", 0), 0u) << planned[6];
         EXPECT_EQ(planned.back().rfind("7 files: ", 0), 0u) << planned.back();
     }
+}
+
+// A camera's portrait, stored on its side with an orientation that stands it up: the plan gives
+// the size the run writes, whether the run turns pictures upright or not.
+TEST(Plan, SizeOfAPortraitRecordedOnItsSide) {
+    const imageops::TImageBuffer stored = Noise(40, 30, 7);
+    const output::codecs::Bytes exif = exif_fixtures::ExifBlock(6);
+    for (const std::string upright : {"yes", "no"})
+        for (const auto& [name, file] : {std::pair{"p.jpg", exif_fixtures::JpegWith(stored, exif)},
+                                         std::pair{"p.png", exif_fixtures::PngWith(stored, exif)}}) {
+            TempDir dir;
+            std::filesystem::create_directories(dir / "config");
+            WriteFile(dir / name, std::string(file.begin(), file.end()));
+            std::vector<std::string> args{
+                "--config", (dir / "config").string(), "--out", (dir / "out").string(), "--format", "bmp", "--upright",
+                upright,    (dir / name).string()};
+            args.insert(args.begin(), "--plan");
+            const Outcome plan = RunProgram(args, dir.Path());
+            args.erase(args.begin());
+            const Outcome run = RunProgram(args, dir.Path());
+            ASSERT_EQ(run.status, 0) << run.err;
+            imageops::TImageView view;
+            output::TImageIO io(view);
+            io.LoadFromFile(dir / "out" / "p.bmp");
+            const std::string written =
+                std::to_string(view.Bitmap().Width()) + " x " + std::to_string(view.Bitmap().Height());
+            EXPECT_EQ(written, upright == "yes" ? "30 x 40" : "40 x 30") << name;
+            ASSERT_FALSE(Lines(plan.out).empty()) << plan.err;
+            EXPECT_EQ(Split(Lines(plan.out).front())[2], written) << name << " upright " << upright;
+        }
+}
+
+namespace {
+
+// A picture with a photograph's mix of smooth shading and fine grain.
+imageops::TImageBuffer Shaded(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    imageops::TImageBuffer image(width, height, imageops::TPixelFormat::pf24RGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int grain = static_cast<int>(random() % 17) - 8;
+            const auto level = [grain](double v) {
+                return static_cast<std::uint8_t>(std::clamp(v + grain, 0.0, 255.0));
+            };
+            imageops::TRGB& pixel = image.RgbLine(y)[x];
+            pixel.r = level(128 + 100 * std::sin(x * 0.02 + seed));
+            pixel.g = level(255.0 * y / height);
+            pixel.b = level(128 + 90 * std::cos((x + y) * 0.013));
+        }
+    return image;
+}
+
+}  // namespace
+
+// The estimate is within a factor of 1.5 of each file the run then writes, and of the total,
+// in two formats, for a set larger than the sample and with a picture over a megapixel (its
+// sample reduced).
+TEST(Plan, EstimateNearTheWrittenBytes) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "config");
+    std::vector<std::string> args{"--config", (dir / "config").string(), "--out", (dir / "out").string(), "--format",
+                                  "jpg,png"};
+    const std::pair<int, int> sizes[] = {{200, 150}, {120, 160}, {1300, 900}, {300, 300}, {90, 60}, {400, 250}};
+    unsigned seed = 1;
+    for (const auto& [width, height] : sizes) {
+        const std::filesystem::path source = dir / "in" / ("s" + std::to_string(seed) + ".bmp");
+        std::filesystem::create_directories(source.parent_path());
+        imageops::TImageView view;
+        view.Bitmap() = Shaded(width, height, seed++);
+        output::TImageIO io(view);
+        io.SaveToFile(source);
+        args.push_back(source.string());
+    }
+    std::vector<std::string> planArgs = args;
+    planArgs.insert(planArgs.begin(), {"--plan", "--estimate"});
+    const Outcome plan = RunProgram(planArgs, dir.Path());
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    const Outcome run = RunProgram(args, dir.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::vector<std::string> lines = Lines(plan.out);
+    ASSERT_EQ(lines.size(), 2 * std::size(sizes) + 1) << plan.out;
+    double estimated = 0, written = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i]);
+        ASSERT_EQ(fields.size(), 6u) << lines[i];
+        const double guess = std::stod(fields[5]);
+        const auto real = static_cast<double>(std::filesystem::file_size(dir / "out" / fields[0]));
+        EXPECT_GT(guess, real / 1.5) << lines[i] << " written " << real;
+        EXPECT_LT(guess, real * 1.5) << lines[i] << " written " << real;
+        estimated += guess;
+        written += real;
+    }
+    EXPECT_GT(estimated, written / 1.5);
+    EXPECT_LT(estimated, written * 1.5);
+    EXPECT_NE(lines.back().find("estimated from 4 sampled files"), std::string::npos) << lines.back();
 }
