@@ -12,6 +12,10 @@ void ImageList::Append(const std::vector<std::string>& paths, const std::string&
     for (const std::string& path : paths) Append(path, root);
 }
 
+void ImageList::Append(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
+    for (std::size_t i = 0; i < paths.size(); ++i) Append(paths[i], i < roots.size() ? roots[i] : std::string());
+}
+
 void ImageList::Replace(std::vector<std::string> paths) {
     m_selected.assign(paths.size(), false);
     m_roots.assign(paths.size(), std::string());

@@ -19,6 +19,8 @@ public:
 
     void Append(const std::string& path, const std::string& root = {});
     void Append(const std::vector<std::string>& paths, const std::string& root = {});
+    // Each path with its own root; missing roots count as empty.
+    void Append(const std::vector<std::string>& paths, const std::vector<std::string>& roots);
     void Replace(std::vector<std::string> paths);
     void Clear();
 

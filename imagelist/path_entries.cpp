@@ -17,8 +17,12 @@ PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool include
         std::error_code error;
         const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
         const std::filesystem::file_status status = std::filesystem::status(path, error);
+        result.roots.resize(result.entries.size());
         if (std::filesystem::is_directory(status)) {
             ScanFolder(path, includeSubfolders, scanned, result.entries, skipped);
+            // Held without a trailing separator, as Add Folder's chosen folder is.
+            const std::filesystem::path root = path.has_filename() ? path : path.parent_path();
+            result.roots.resize(result.entries.size(), root.string());
         } else if (!std::filesystem::exists(status)) {
             result.refused.push_back(given + ": no such file or folder");
         } else if (LowerExtension(path) == ".mvsl") {
@@ -34,6 +38,7 @@ PathEntries EntriesFromPaths(const std::vector<std::string>& paths, bool include
             result.refused.push_back(given + ": the format is not supported");
         }
     }
+    result.roots.resize(result.entries.size());
     return result;
 }
 

@@ -14,9 +14,11 @@ namespace imagelist {
 // lines, a file that readable accepts itself. Entries are absolute paths. A path that does not exist, a
 // file readable refuses and a list file that cannot be read are refused, each with a line
 // saying why. A scanned folder leaves out its subfolder `skipped` (the output folder, should it
-// lie inside), as Add Folder does.
+// lie inside), as Add Folder does. Each entry found in a folder has that folder as its root,
+// as an Add Folder entry has; a file given or listed has none: a list file holds paths only.
 struct PathEntries {
     std::vector<std::string> entries;
+    std::vector<std::string> roots;  // one per entry: the folder given it was found in, or empty
     std::vector<std::string> refused;
 };
 

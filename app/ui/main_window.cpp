@@ -157,7 +157,10 @@ void TForm1::FormCreate() {
     RefreshAfterView();
     bool placed = false;
     try {
-        if (RememberListOption(ConfigIni())) m_imageList->RestoreEntries(RememberedList(m_projectDir->ConfigFolder()));
+        if (RememberListOption(ConfigIni())) {
+            const KeptList kept = RememberedList(m_projectDir->ConfigFolder());
+            m_imageList->RestoreEntries(kept.entries, kept.roots);
+        }
         placed = RestoreWindowPlace(ConfigIni(), *this, *m_sides, *m_lists);
         m_imageList->SetThumbnailMode(StoredThumbnailMode(ConfigIni()));
     } catch (const base::FileError&) {
@@ -205,7 +208,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() {
     SavePreset(m_presets->store.DefaultPresetFile());
     try {
-        KeepList(m_projectDir->ConfigFolder(), ImageEntries(), RememberListOption(ConfigIni()));
+        const imagelist::ImageList& images = m_imageList->Images();
+        KeepList(m_projectDir->ConfigFolder(), {images.Entries(), images.Roots()}, RememberListOption(ConfigIni()));
     } catch (const base::FileError& error) {
         // Said, but the window still closes: the list is a convenience, the files are safe.
         base::ShowException(this, QString::fromStdString(error.what()));

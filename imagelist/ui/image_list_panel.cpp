@@ -160,9 +160,9 @@ void ImageListPanel::ShowEntries() {
     m_listView1->ShowEntries(m_images.Entries(), selected);
 }
 
-void ImageListPanel::AddEntries(const std::vector<std::string>& paths, const std::string& root) {
+void ImageListPanel::AddEntries(const std::vector<std::string>& paths, const std::vector<std::string>& roots) {
     TakeSelection();
-    m_images.Append(paths, root);
+    m_images.Append(paths, roots);
     ShowEntries();
     RefreshCountLabel();
     ShowList();
@@ -182,7 +182,7 @@ void ImageListPanel::AddFolder() {
     if (folder.isEmpty()) return;
     std::vector<std::string> paths;
     ScanFolder(folder.toStdString(), IncludeSubfoldersOption(), output::codecs::ReaderTakes, paths, OutputFolder());
-    AddEntries(paths, folder.toStdString());
+    AddEntries(paths, std::vector<std::string>(paths.size(), folder.toStdString()));
 }
 
 std::string ImageListPanel::OutputFolder() {
@@ -194,7 +194,7 @@ void ImageListPanel::AddPaths(const std::vector<std::string>& paths) {
         paths, IncludeSubfoldersOption(), output::codecs::ReaderTakes,
         [](const std::filesystem::path& file) { return output::codecs::ReaderTakes(LowerExtension(file)); },
         OutputFolder());
-    if (!found.entries.empty()) AddEntries(found.entries);
+    if (!found.entries.empty()) AddEntries(found.entries, found.roots);
     if (found.refused.empty()) return;
     // A file manager can hand over hundreds of files; the note names the first few.
     constexpr std::size_t kNamed = 10;
@@ -213,8 +213,8 @@ void ImageListPanel::FilesDropped(const QStringList& paths) {
     AddPaths(files);
 }
 
-void ImageListPanel::RestoreEntries(const std::vector<std::string>& entries) {
-    if (!entries.empty()) AddEntries(entries);
+void ImageListPanel::RestoreEntries(const std::vector<std::string>& entries, const std::vector<std::string>& roots) {
+    if (!entries.empty()) AddEntries(entries, roots);
 }
 
 void ImageListPanel::Remove() {

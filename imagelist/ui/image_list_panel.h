@@ -37,8 +37,9 @@ public:
     // The files, folders and list files the program was started with or that were dropped on
     // the list (files any reader takes); one note says which were not added and why.
     void AddPaths(const std::vector<std::string>& paths);
-    // Entries kept from the last run of the program, as they were.
-    void RestoreEntries(const std::vector<std::string>& entries);
+    // Entries kept from the last run of the program, as they were, each with its root (missing
+    // roots count as empty).
+    void RestoreEntries(const std::vector<std::string>& entries, const std::vector<std::string>& roots);
     void Remove();
     void Clear();
     void LoadList();
@@ -71,7 +72,7 @@ private:
     void TakeSelection();
     void ShowEntries();
     // Appends entries, refreshes the count label and shows the list for good.
-    void AddEntries(const std::vector<std::string>& paths, const std::string& root = {});
+    void AddEntries(const std::vector<std::string>& paths, const std::vector<std::string>& roots = {});
     void MoveSelected(void (ImageList::*step)());
     // The folder the next run writes into: pictures converted before into it, when it lies
     // inside a folder being scanned, are no sources.

@@ -1,13 +1,17 @@
+#include "app/ui/remembered_list.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
+#include <fstream>
 
 #include "app/ui/config_form.h"
 #include "app/ui/main_window.h"
 #include "base/ini_file.h"
 #include "base/project_dir.h"
+#include "imagelist/ui/image_list_panel.h"
 #include "scripted_prompter.h"
 
 // The image list comes back at the next start, unless the Options switch is off.
@@ -37,6 +41,41 @@ private slots:
         QVERIFY(!std::filesystem::exists(m_env->ConfigFolder() + "ImageList.mvsl"));
         base::IniFile(m_env->ConfigFolder() + "Config.ini").WriteString("Config", "RememberList", "1");
         QCOMPARE(EntriesAfterRestart({}), QStringList());
+    }
+
+    // A folder given to the window (its command line, a drop) gives its entries their root,
+    // which the kept list brings back; a list kept without roots (by an older version) or with
+    // roots of other entries brings the entries back as files added alone.
+    void rootsComeBackWithTheirEntries() {
+        const std::filesystem::path pics = m_env->Folder() / "pics", lone = m_env->Folder() / "lone.png";
+        std::filesystem::create_directories(pics);
+        std::ofstream(pics / "a.png") << "x";
+        std::ofstream(lone) << "x";
+        {
+            app::TForm1 form;
+            form.show();
+            form.ImageListSide().AddPaths({(pics.string() + "/"), lone.string()});
+            form.close();
+        }
+        const std::string config = m_env->ConfigFolder();
+        base::ProjectDir().SetConfigFolder((m_env->Folder() / "config").string());
+        const std::vector<std::string> entries{(pics / "a.png").string(), lone.string()};
+        {
+            app::TForm1 again;
+            QCOMPARE(again.ImageEntries(), entries);
+            QCOMPARE(again.ImageListSide().Images().Roots(), (std::vector<std::string>{pics.string(), ""}));
+            again.close();
+        }
+        base::ProjectDir().SetConfigFolder((m_env->Folder() / "config").string());
+
+        const std::vector<std::string> none(2);
+        std::filesystem::rename(config + "ImageList.roots", config + "kept.roots");
+        QCOMPARE(app::RememberedList(config).roots, none);
+        std::filesystem::rename(config + "kept.roots", config + "ImageList.roots");
+        QCOMPARE(app::RememberedList(config).roots, (std::vector<std::string>{pics.string(), ""}));
+        std::ofstream(config + "ImageList.mvsl", std::ios::trunc) << lone.string() << "\r\n"
+                                                                  << pics.string() << "/a.png\r\n";
+        QCOMPARE(app::RememberedList(config).roots, none);
     }
 
 private:

@@ -49,11 +49,15 @@ TEST_F(EntriesFromPathsTest, FilesFoldersAndListsInOrder) {
     EXPECT_EQ(flat.entries,
               (Strings{At("one.PNG"), At("pics/a.jpg"), "/x/listed.jpg", "/y/other.bmp", At("scan.dcm")}));
     EXPECT_TRUE(flat.refused.empty());
+    // A folder's files keep it as their root, for the kept folder tree; a list file holds
+    // paths only.
+    EXPECT_EQ(flat.roots, (Strings{"", At("pics"), "", "", ""}));
 
     const imagelist::PathEntries deep = imagelist::EntriesFromPaths({At("pics/")}, true, Scanned, Readable);
     Strings sorted = deep.entries;
     std::sort(sorted.begin(), sorted.end());  // directory order is the file system's
     EXPECT_EQ(sorted, (Strings{At("pics/a.jpg"), At("pics/sub/b.png")}));
+    EXPECT_EQ(deep.roots, (Strings{At("pics"), At("pics")}));  // without the separator given
 
     const imagelist::PathEntries skipping =
         imagelist::EntriesFromPaths({At("pics/")}, true, Scanned, Readable, At("pics/sub"));
