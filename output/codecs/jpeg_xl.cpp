@@ -79,11 +79,12 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
         if (status == JXL_DEC_BASIC_INFO) {
             JxlBasicInfo info;
             if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS) RefuseDamaged(file);
+            result.info.orientation = static_cast<int>(info.orientation);
+            NoteOrientation(result.info.orientation);
             CheckDecodeSize(info.xsize, info.ysize);
             alpha = info.alpha_bits > 0;
             result.info.bitsPerSample = static_cast<int>(info.bits_per_sample);
             result.info.samplesPerPixel = static_cast<int>(info.num_color_channels) + (alpha ? 1 : 0);
-            result.info.orientation = static_cast<int>(info.orientation);
             JxlResizableParallelRunnerSetThreads(
                 runner.get(),
                 std::min<std::uint32_t>(static_cast<std::uint32_t>(imageops::WorkerThreads()),

@@ -106,10 +106,12 @@ DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
     if (status != VP8_STATUS_OK) Refuse(file, status);
+    const int orientation = Orientation(file);
+    NoteOrientation(orientation);
     CheckDecodeSize(features.width, features.height);
     DecodedImage result;
     result.info.samplesPerPixel = features.has_alpha ? 4 : 3;
-    result.info.orientation = Orientation(file);
+    result.info.orientation = orientation;
     TImageBuffer& image = result.image;
     image.AllocateForOverwrite(features.width, features.height, TPixelFormat::pf24RGB);
     if (progress) progress(10);
