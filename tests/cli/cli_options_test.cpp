@@ -81,7 +81,8 @@ TEST(CliOptions, UsageErrors) {
                           Case{{"--format", "png,", "a"}, "an empty item"},
                           Case{{"--format", "jpg,webp", "a"}, "\"webp\""},
                           Case{{"--format", "png,PNG", "a"}, "\"PNG\" writes .png"},
-                          Case{{"--format", "2,9", "a"}, "writes .bmp"}}) {
+                          Case{{"--format", "2,9", "a"}, "writes .bmp"},
+                          Case{{"--estimate", "a"}, "goes with --plan"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";
