@@ -1,5 +1,7 @@
 #include "app/photo_options.h"
 
+#include <string>
+
 #include "base/ini_file.h"
 #include "base/text_convert.h"
 
@@ -18,12 +20,16 @@ PhotoOptions LoadPhotoOptions(const std::filesystem::path& configIni) {
     PhotoOptions options;
     options.turnUpright = flag("TurnUpright", true);
     options.keepFileDates = flag("KeepFileDates", false);
+    if (base::StrToInt(ini.ReadString(kSection, "ColourProfiles", "0")) == 1)
+        options.colourProfiles = ColourProfiles::ConvertToSrgb;
     return options;
 }
 
 void StorePhotoOptions(const std::filesystem::path& configIni, const PhotoOptions& options) {
-    base::IniFile(configIni).WriteStrings(kSection, {{"TurnUpright", options.turnUpright ? "1" : "0"},
-                                                     {"KeepFileDates", options.keepFileDates ? "1" : "0"}});
+    base::IniFile(configIni).WriteStrings(
+        kSection, {{"TurnUpright", options.turnUpright ? "1" : "0"},
+                   {"KeepFileDates", options.keepFileDates ? "1" : "0"},
+                   {"ColourProfiles", std::to_string(static_cast<int>(options.colourProfiles))}});
 }
 
 PhotoOptions& ProgramPhotoOptions() {

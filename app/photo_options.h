@@ -4,17 +4,23 @@
 
 namespace app {
 
+// What a run does with a picture's colour profile. Keep: the pixels stay as decoded and the
+// profile goes into every output format that can hold one; a format that cannot gets the
+// picture converted to sRGB. ConvertToSrgb: every output is converted. The numbers are stored.
+enum class ColourProfiles : int { Keep = 0, ConvertToSrgb = 1 };
+
 // How a run treats what a photograph's file says besides its pixels, kept in section [Config]
 // of Config.ini under keys of their own.
 struct PhotoOptions {
     bool turnUpright = true;     // a picture whose file records an orientation is turned upright on loading
     bool keepFileDates = false;  // each output gets its source's modification time
+    ColourProfiles colourProfiles = ColourProfiles::Keep;
 
     bool operator==(const PhotoOptions&) const = default;
 };
 
-// Reads the keys; a file without them gives the defaults above. A value that is not a whole
-// number throws ConvertError.
+// Reads the keys; a file without them gives the defaults above, and so does a number that
+// names no choice. A value that is not a whole number throws ConvertError.
 PhotoOptions LoadPhotoOptions(const std::filesystem::path& configIni);
 
 // Writes the keys in one rewrite of the file; throws FileError when it cannot.

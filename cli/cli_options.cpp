@@ -140,6 +140,10 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             options.subfolders = true;
         } else if (name == "--upright") {
             options.upright = YesOrNo(name, value());
+        } else if (name == "--icc") {
+            const std::string kind = value();
+            if (kind != "keep" && kind != "srgb") throw UsageError("--icc is keep or srgb, not \"" + kind + "\"");
+            options.colourProfiles = kind == "keep" ? app::ColourProfiles::Keep : app::ColourProfiles::ConvertToSrgb;
         } else if (name == "--keep-dates") {
             flag();
             options.keepDates = true;
@@ -210,6 +214,10 @@ std::string HelpText() {
            "                     folders are not followed (links to files are taken)\n"
            "  --upright yes|no   whether a picture whose file records an orientation (a camera's\n"
            "                     portrait) is turned upright before the filters; stored: yes\n"
+           "  --icc keep|srgb    a picture with a colour profile (Adobe RGB, Display P3): keep\n"
+           "                     writes the profile into JPEG, PNG, TIFF, PSD and JP2 files and\n"
+           "                     converts to sRGB for the formats that cannot hold one; srgb\n"
+           "                     converts every output to sRGB; stored: keep\n"
            "  --keep-dates       each output gets its input's modification time\n"
            "  --keep-tree        an image of a folder input goes to its path below that folder,\n"
            "                     under the output folder (in/2024/a.jpg to OUT/2024/a.jpg), folders\n"

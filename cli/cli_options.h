@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/photo_options.h"
 #include "app/run_options.h"
 
 namespace cli {
@@ -33,6 +34,7 @@ struct CliOptions {
     bool subfolders = false;
     std::optional<bool> upright;
     bool keepDates = false;
+    std::optional<app::ColourProfiles> colourProfiles;
     bool keepTree = false;
     std::optional<int> jobs;  // 1 or more
     bool plan = false;        // --plan: say what the run would do, writing nothing

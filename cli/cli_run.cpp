@@ -167,6 +167,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.photo = stored.photo;
     if (cli.upright) job.photo.turnUpright = *cli.upright;
     if (cli.keepDates) job.photo.keepFileDates = true;
+    if (cli.colourProfiles) job.photo.colourProfiles = *cli.colourProfiles;
     if (cli.keepTree) job.options.keepFolderTree = true;
     job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
     job.moreFormatRows = cli.moreFormatRows;

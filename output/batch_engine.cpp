@@ -139,6 +139,7 @@ std::vector<FileResult> ProcessFile(const FileWork& work) {
     try {
         view.Proc().EffectParams = work.job.chain.effects;
         io.Upright = work.job.photo.turnUpright;
+        io.Profiles = work.job.photo.colourProfiles;
         io.OnProgress = [](int) { imageops::CheckStop(); };
         memory.SetMayWait(true);
         io.LoadFromFile(work.source);

@@ -10,7 +10,9 @@
 #include "base/input_file.h"
 #include "imageops/upright.h"
 #include "output/codecs/codec_registry.h"
+#include "output/codecs/colour_profile.h"
 #include "output/codecs/decode_isolation.h"
+#include "output/codecs/profile_embed.h"
 
 namespace output {
 namespace {
@@ -49,6 +51,7 @@ void TImageIO::Abort(std::string reason) {
 void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     m_aborting = false;
     m_reason.clear();
+    Profile.clear();
     const codecs::FormatEntry* format = codecs::FindFormat(path);
     if (!format || !format->reader) return Abort(CannotReadText(path));
 
@@ -68,6 +71,8 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
         return Abort(error.what());
     }
     m_view.Bitmap() = std::move(decoded.image);
+    if (codecs::SpaceOfProfile(decoded.info.iccProfile) == codecs::ProfileSpace::Rgb)
+        Profile = std::move(decoded.info.iccProfile);
     Params.BITSPERSAMPLE = decoded.info.bitsPerSample;
     Params.SAMPLESPERPIXEL = decoded.info.samplesPerPixel;
     if (decoded.info.dpiX > 0 && decoded.info.dpiY > 0) {
@@ -75,6 +80,25 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
         Params.DPIY = static_cast<int>(std::lround(decoded.info.dpiY));
     }
     Progress(100);
+}
+
+void TImageIO::ConvertToSrgb() {
+    if (Profile.empty()) return;
+    if (!codecs::IsSrgbProfile(Profile)) codecs::ConvertToSrgb(m_view.Bitmap(), Profile);
+    Profile.clear();
+}
+
+codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
+    if (Profile.empty()) return writer(m_view.Bitmap(), Params, OnProgress);
+    if (Profiles == app::ColourProfiles::Keep && codecs::HoldsProfile(writer)) {
+        Bytes bytes = writer(m_view.Bitmap(), Params, OnProgress);
+        // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
+        if (codecs::EmbedProfile(writer, bytes, Profile)) return bytes;
+    }
+    ConvertToSrgb();
+    Bytes bytes = writer(m_view.Bitmap(), Params, OnProgress);
+    codecs::EmbedProfile(writer, bytes, codecs::SrgbProfile());  // says so where the format can
+    return bytes;
 }
 
 void TImageIO::SaveToFile(const std::filesystem::path& path, base::Placement placement) {
@@ -94,7 +118,7 @@ void TImageIO::SaveToFile(const std::filesystem::path& path, base::Placement pla
     }
     Bytes bytes;
     try {
-        bytes = format->writer(m_view.Bitmap(), Params, OnProgress);
+        bytes = Encode(format->writer);
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to write \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError

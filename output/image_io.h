@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/photo_options.h"
 #include "base/atomic_write.h"
 #include "imageops/image_view.h"
+#include "output/codecs/codec_registry.h"
 #include "output/io_params.h"
 
 namespace output {
@@ -44,13 +46,24 @@ public:
     // Whether LoadFromFile turns a picture upright when its file records an orientation (EXIF,
     // TIFF), as a viewer shows it; off, the raster comes as stored.
     bool Upright = false;
+    // What SaveToFile does with Profile (app/photo_options.h).
+    app::ColourProfiles Profiles = app::ColourProfiles::Keep;
+    // The RGB colour profile (ICC bytes) of the loaded picture; empty when it is sRGB by
+    // having none. Profiles of other colour models are not kept: the pixels are RGB.
+    codecs::Bytes Profile;
 
     // Replaces the bitmap of the view's current layer (layer 0 unless a layer was added).
     void LoadFromFile(const std::filesystem::path& path);
+    // Converts the view's current layer to sRGB from Profile, which is then empty: what the
+    // screen shows. Nothing to do for untagged and sRGB pictures; a profile LittleCMS cannot
+    // convert from is dropped and the pixels left as they are.
+    void ConvertToSrgb();
     // Writes the bitmap of the view's current layer through a temporary file in the target's
     // folder that takes the target's name only once it is complete. Replacing refuses a
     // write-protected file (FileIOError kWriteProtectedText) and keeps a replaced file's
     // permissions; KeepExisting throws TargetExistsError where a file has the name by then.
+    // A picture with a profile gets it written in, or is converted to sRGB first (ConvertToSrgb,
+    // so the view keeps the converted pixels) as Profiles and the format say.
     void SaveToFile(const std::filesystem::path& path, base::Placement placement = base::Placement::Replace);
 
     // Whether the last load or save did not happen, and why.
@@ -59,6 +72,7 @@ public:
 
 private:
     void Abort(std::string reason);
+    codecs::Bytes Encode(codecs::WriterFn writer);
     void Progress(int percent) const {
         if (OnProgress) OnProgress(percent);
     }

@@ -15,6 +15,8 @@ build=(
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libwebp-dev libheif-dev libavif-dev libjxl-dev
+  # colour profiles
+  liblcms2-dev
   # libwmf's pkg-config file links expat, which libwmf-dev does not bring
   libexpat1-dev
   # the MIME types the desktop entry declares for the formats read

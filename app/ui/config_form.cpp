@@ -142,8 +142,23 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     m_keepDatesBox = new QCheckBox("Keep file dates", photos);
     m_keepDatesBox->setObjectName("KeepDatesCheckBox");
     m_keepDatesBox->setToolTip("Each output file gets its source's modification time");
+    // In the order of ColourProfiles.
+    m_profilesBox = new QComboBox(photos);
+    m_profilesBox->setObjectName("ColourProfilesBox");
+    m_profilesBox->addItems({"Keep", "Convert to sRGB"});
+    m_profilesBox->setToolTip(
+        "Keep: a picture's colour profile (Adobe RGB, Display P3) is written into JPEG, PNG, TIFF, "
+        "PSD and JPEG 2000 files; other formats get the picture converted to sRGB.\n"
+        "Convert to sRGB: every output is converted.");
+    auto* profilesLabel = new QLabel("Colour profiles:", photos);
+    profilesLabel->setBuddy(m_profilesBox);
+    auto* profilesRow = new QHBoxLayout;
+    profilesRow->addWidget(profilesLabel);
+    profilesRow->addWidget(m_profilesBox);
+    profilesRow->addStretch();
     auto* photosLayout = new QVBoxLayout(photos);
     photosLayout->addWidget(m_uprightBox);
+    photosLayout->addLayout(profilesRow);
     photosLayout->addWidget(m_keepDatesBox);
     photosLayout->addStretch();
 
@@ -202,6 +217,7 @@ void TConfigForm::Load() {
     m_rememberList->setChecked(RememberListOption(ConfigIni()));
     m_uprightBox->setChecked(photo.turnUpright);
     m_keepDatesBox->setChecked(photo.keepFileDates);
+    m_profilesBox->setCurrentIndex(static_cast<int>(photo.colourProfiles));
     m_keepTree->setChecked(options.keepFolderTree);
     Edit1Change();
 }
@@ -281,6 +297,7 @@ void TConfigForm::Store() {
     PhotoOptions photo;
     photo.turnUpright = m_uprightBox->isChecked();
     photo.keepFileDates = m_keepDatesBox->isChecked();
+    photo.colourProfiles = m_profilesBox->currentIndex() == 1 ? ColourProfiles::ConvertToSrgb : ColourProfiles::Keep;
     options.keepFolderTree = m_keepTree->isChecked();
     StoreRunOptions(ConfigIni(), options);
     StoreRememberListOption(ConfigIni(), m_rememberList->isChecked());

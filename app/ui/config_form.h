@@ -69,6 +69,7 @@ private:
     QCheckBox* m_rememberList;
     QCheckBox* m_uprightBox;
     QCheckBox* m_keepDatesBox;
+    QComboBox* m_profilesBox;
     QCheckBox* m_keepTree;
     QPushButton* m_button1;
     QPushButton* m_button2;

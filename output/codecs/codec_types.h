@@ -36,6 +36,9 @@ struct ImageInfo {
     // How the stored raster is meant to be shown, as EXIF and TIFF number it: 1 as stored
     // (also when the file does not say), 2..8 mirrored and/or turned (imageops/upright.h).
     int orientation = 1;
+    // The embedded ICC colour profile, as stored; empty when the file has none. Readers that
+    // convert through the profile themselves (CMYK JPEG) leave it empty.
+    std::vector<std::uint8_t> iccProfile = {};
 };
 
 // A decoded image: pf24RGB, or pf1g when the file is bilevel; an alpha channel of the file is

@@ -15,6 +15,7 @@
 #include "imageops/pixel_convert.h"
 #include "imageops/row_bands.h"
 #include "output/codecs/codec_image.h"
+#include "output/codecs/colour_profile.h"
 #include "output/codecs/exif.h"
 #include "output/codecs/row_pipeline.h"
 
@@ -121,6 +122,8 @@ struct Decoder {
     ErrorManager error;
     Source source;
     jpeg_progress_mgr progress;
+    JOCTET* icc = nullptr;  // the ICC profile of the APP2 segments, malloc'ed by libjpeg
+    unsigned iccSize = 0;
     bool multiScan = false;
     bool dryAccepted = false;
     bool created = false;
@@ -154,7 +157,10 @@ bool ReadHeaderStage(Decoder& d, const std::uint8_t* data, std::size_t size) {
     d.progress.progress_monitor = LimitScans;
     d.info.progress = &d.progress;
     jpeg_save_markers(&d.info, kExifMarker, 0xFFFF);
+    jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
+    // A profile whose chunks are missing or damaged is left out, with a warning we ignore.
+    if (!jpeg_read_icc_profile(&d.info, &d.icc, &d.iccSize)) d.icc = nullptr;
     d.multiScan = jpeg_has_multiple_scans(&d.info);
     const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -251,6 +257,7 @@ struct DecoderGuard {
     Decoder& d;
     ~DecoderGuard() {
         if (d.created) jpeg_destroy_decompress(&d.info);
+        std::free(d.icc);
     }
 };
 
@@ -410,6 +417,11 @@ DecodedImage DecodeJpeg(ByteView file, const ProgressFn& progress, int reduceToS
     }
     const bool cmyk = d.info.out_color_space == JCS_CMYK;
     const bool inverted = d.info.saw_Adobe_marker != 0;
+    const ByteView icc = d.icc ? ByteView(d.icc, d.iccSize) : ByteView();
+    // CMYK goes to sRGB through the file's own profile where it has one; the pixels are then
+    // sRGB and carry no profile on.
+    const CmykToSrgb throughProfile(cmyk ? icc : ByteView(), inverted);
+    if (!throughProfile.Usable()) result.info.iccProfile.assign(icc.begin(), icc.end());
     // A file of several scans is read whole here.
     if (!StartStage(d)) FailRead(d);
     CheckDry(d);
@@ -418,9 +430,12 @@ DecodedImage DecodeJpeg(ByteView file, const ProgressFn& progress, int reduceToS
 
     TImageBuffer& image = result.image;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
-    const auto store = [&image, width, cmyk, inverted](const std::uint8_t* rows, std::size_t stride, int y, int count) {
+    const auto store = [&image, width, cmyk, inverted, &throughProfile](const std::uint8_t* rows, std::size_t stride,
+                                                                        int y, int count) {
         for (int i = 0; i < count; ++i, rows += stride) {
-            if (cmyk)
+            if (cmyk && throughProfile.Usable())
+                throughProfile.Convert(rows, image.RgbLine(y + i), width);
+            else if (cmyk)
                 CmykRowToRgb(rows, image.RgbLine(y + i), width, inverted);
             else
                 std::memcpy(image.ScanLine(y + i), rows, static_cast<std::size_t>(width) * 3);

@@ -175,6 +175,10 @@ DecodedImage Read(ByteView file, OPJ_CODEC_FORMAT format, const ProgressFn& prog
     DecodedImage result;
     result.info.bitsPerSample = static_cast<int>(raw->comps[0].prec);
     result.info.samplesPerPixel = static_cast<int>(raw->numcomps);
+    // OpenJPEG hands over the colour box's ICC profile (method 2) without applying it; its
+    // Lab parameters come with a length of 0.
+    if (raw->icc_profile_buf && raw->icc_profile_len > 0)
+        result.info.iccProfile.assign(raw->icc_profile_buf, raw->icc_profile_buf + raw->icc_profile_len);
     TImageBuffer& image = result.image;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     image.Allocate(w, h, TPixelFormat::pf24RGB);

@@ -85,6 +85,8 @@ struct Header {
     int physUnit;
     png_bytep exif;  // the eXIf chunk, held by libpng's info struct
     png_uint_32 exifSize;
+    png_bytep icc;  // the iCCP chunk's profile, likewise
+    png_uint_32 iccSize;
 };
 
 bool ReadHeaderStage(PngState& s, Header& h) {
@@ -99,6 +101,9 @@ bool ReadHeaderStage(PngState& s, Header& h) {
     h.bilevel = h.colourType == PNG_COLOR_TYPE_GRAY && h.bitDepth == 1 && !trns;
     h.hasPhys = png_get_pHYs(s.png, s.info, &h.physX, &h.physY, &h.physUnit) != 0;
     if (png_get_eXIf_1(s.png, s.info, &h.exifSize, &h.exif) == 0) h.exif = nullptr;
+    png_charp iccName = nullptr;
+    int iccCompression = 0;
+    if (png_get_iCCP(s.png, s.info, &iccName, &iccCompression, &h.icc, &h.iccSize) == 0) h.icc = nullptr;
     if (!h.bilevel) {
         png_set_expand(s.png);
         png_set_scale_16(s.png);
@@ -356,6 +361,7 @@ DecodedImage ReadPng(ByteView file, const ProgressFn& progress) {
     result.info.bitsPerSample = h.bitDepth;
     result.info.samplesPerPixel = h.channels;
     result.info.orientation = orientation;
+    if (h.icc) result.info.iccProfile.assign(h.icc, h.icc + h.iccSize);
     if (h.hasPhys && h.physUnit == PNG_RESOLUTION_METER) {
         result.info.dpiX = PixelsPerMetreToDpi(h.physX);
         result.info.dpiY = PixelsPerMetreToDpi(h.physY);

@@ -30,6 +30,26 @@ int ColourChannels(int mode) {
     }
 }
 
+// The ICC profile among the image resources (number 1039), or nothing. A damaged resource
+// list costs the profile, never the picture.
+Bytes IccResource(ByteView resources) {
+    constexpr unsigned kIccResource = 1039;
+    ByteReader r(resources);
+    try {
+        while (r.Remaining() >= 12 && r.U32BE() == 0x3842494D) {  // "8BIM"
+            const unsigned id = r.U16BE();
+            const std::size_t nameLength = r.U8();
+            r.Skip(nameLength + (nameLength % 2 == 0 ? 1 : 0));  // the name, padded to an even length with its count
+            const std::size_t size = r.U32BE();
+            const ByteView data = r.Take(size);
+            if (id == kIccResource) return Bytes(data.begin(), data.end());
+            if (size % 2 && !r.AtEnd()) r.Skip(1);
+        }
+    } catch (const DecodeError&) {
+    }
+    return {};
+}
+
 }  // namespace
 
 DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
@@ -58,7 +78,7 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
     const std::uint32_t colourDataSize = r.U32BE();
     ByteView colourData = r.Take(colourDataSize);
     if (mode == kIndexed && colourData.size() < 768) throw DecodeError("The Photoshop palette is missing");
-    r.Skip(r.U32BE());  // image resources
+    const ByteView resources = r.Take(r.U32BE());
     r.Skip(r.U32BE());  // layers and masks
     const int compression = r.U16BE();
     if (compression > 1) throw DecodeError("ZIP-compressed Photoshop image data is not supported");
@@ -93,6 +113,7 @@ DecodedImage ReadPsd(ByteView bytes, const ProgressFn& progress) {
     TImageBuffer& image = result.image;
     result.info.bitsPerSample = depth;
     result.info.samplesPerPixel = mode == kRgb ? (hasAlpha ? 4 : 3) : 1;
+    result.info.iccProfile = IccResource(resources);
     TImageBuffer* alpha = hasAlpha ? &image.GetAlphaChannel() : nullptr;
 
     std::vector<std::uint8_t> raw(rowBytes);

@@ -485,6 +485,12 @@ DecodedImage ReadTiff(ByteView file, const ProgressFn& progress) {
     result.info.bitsPerSample = p.bits;
     result.info.samplesPerPixel = p.samples;
     result.info.orientation = orientation;
+    std::uint32_t iccSize = 0;
+    const void* icc = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc) {
+        const auto* bytes = static_cast<const std::uint8_t*>(icc);
+        result.info.iccProfile.assign(bytes, bytes + iccSize);
+    }
     float dpiX = 0, dpiY = 0;
     std::uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);

@@ -20,6 +20,7 @@ bool LoadImageFile(const std::string& path, imageops::TImageBuffer& image, std::
         if (reason) *reason = io.AbortReason();
         return false;
     }
+    io.ConvertToSrgb();
     image = std::move(view.Bitmap());
     return true;
 }

@@ -19,10 +19,15 @@ TEST(PhotoOptions, OldFilesGetTheDefaultsAndStoringAddsOnlyTheNewKeys) {
     EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini"), (PhotoOptions{.turnUpright = true, .keepFileDates = false}));
     EXPECT_EQ(app::LoadPhotoOptions(dir / "missing.ini"), PhotoOptions{});
 
-    const PhotoOptions changed{.turnUpright = false, .keepFileDates = true};
+    const PhotoOptions changed{
+        .turnUpright = false, .keepFileDates = true, .colourProfiles = app::ColourProfiles::ConvertToSrgb};
     app::StorePhotoOptions(dir / "Config.ini", changed);
-    EXPECT_EQ(ReadFile(dir / "Config.ini"), old + "TurnUpright=0\nKeepFileDates=1\n");
+    EXPECT_EQ(ReadFile(dir / "Config.ini"), old + "TurnUpright=0\nKeepFileDates=1\nColourProfiles=1\n");
     EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini"), changed);
+
+    // A choice a later version may add is not taken for one of ours.
+    WriteFile(dir / "Config.ini", "[Config]\nColourProfiles=7\n");
+    EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini").colourProfiles, app::ColourProfiles::Keep);
 
     WriteFile(dir / "Config.ini", "[Config]\nTurnUpright=yes\n");
     EXPECT_THROW(app::LoadPhotoOptions(dir / "Config.ini"), base::ConvertError);

@@ -27,11 +27,14 @@ TEST(CliOptions, OverridesAndInputs) {
 
     const CliOptions bare = ParseArguments({"-j", "1", "x.png"});
     EXPECT_EQ(bare.jobs, 1);
-    EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config || bare.upright || bare.keepDates);
+    EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config || bare.upright || bare.keepDates ||
+                 bare.colourProfiles);
     const CliOptions photo = ParseArguments({"--upright=no", "--keep-dates", "x.png"});
     EXPECT_EQ(photo.upright, false);
     EXPECT_TRUE(photo.keepDates);
     EXPECT_EQ(ParseArguments({"--upright", "yes", "x.png"}).upright, true);
+    EXPECT_EQ(ParseArguments({"--icc", "srgb", "x.png"}).colourProfiles, app::ColourProfiles::ConvertToSrgb);
+    EXPECT_EQ(ParseArguments({"--icc=keep", "x.png"}).colourProfiles, app::ColourProfiles::Keep);
     EXPECT_TRUE(ParseArguments({"--help"}).help);
     EXPECT_TRUE(ParseArguments({"--version"}).version);
     EXPECT_TRUE(ParseArguments({"--list-formats"}).listFormats);
@@ -82,7 +85,9 @@ TEST(CliOptions, UsageErrors) {
                           Case{{"--format", "jpg,webp", "a"}, "\"webp\""},
                           Case{{"--format", "png,PNG", "a"}, "\"PNG\" writes .png"},
                           Case{{"--format", "2,9", "a"}, "writes .bmp"},
-                          Case{{"--estimate", "a"}, "goes with --plan"}}) {
+                          Case{{"--estimate", "a"}, "goes with --plan"},
+
+                          Case{{"--icc", "adobe", "a"}, "keep or srgb, not \"adobe\""}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

@@ -111,15 +111,20 @@ private slots:
         form.show();
         auto* upright = Child<QCheckBox>(form, "UprightCheckBox");
         auto* dates = Child<QCheckBox>(form, "KeepDatesCheckBox");
+        auto* profiles = Child<QComboBox>(form, "ColourProfilesBox");
         QVERIFY(upright->isChecked());
         QVERIFY(!dates->isChecked());
+        QCOMPARE(profiles->currentText(), QString("Keep"));
         upright->setChecked(false);
         dates->setChecked(true);
+        profiles->setCurrentIndex(1);
         Child<QPushButton>(form, "Button1")->click();
         const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         QCOMPARE(ini.ReadString("Config", "TurnUpright", ""), std::string("0"));
         QCOMPARE(ini.ReadString("Config", "KeepFileDates", ""), std::string("1"));
-        const app::PhotoOptions stored{.turnUpright = false, .keepFileDates = true};
+        QCOMPARE(ini.ReadString("Config", "ColourProfiles", ""), std::string("1"));
+        const app::PhotoOptions stored{
+            .turnUpright = false, .keepFileDates = true, .colourProfiles = app::ColourProfiles::ConvertToSrgb};
         QVERIFY(app::ProgramPhotoOptions() == stored);
 
         form.show();
@@ -129,6 +134,7 @@ private slots:
         form.show();
         QVERIFY(dates->isChecked());
         QVERIFY(!upright->isChecked());
+        QCOMPARE(profiles->currentText(), QString("Convert to sRGB"));
     }
 
     void emptyStartNumberIsRefusedAndNothingStored() {

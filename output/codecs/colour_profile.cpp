@@ -1,0 +1,156 @@
+#include "output/codecs/colour_profile.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+
+#include "imageops/row_bands.h"
+
+namespace output::codecs {
+namespace {
+
+struct ProfileCloser {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+// A profile is at least its 128-byte header and a tag count.
+Profile Open(ByteView icc) {
+    if (icc.size() < 132 || icc.size() > std::numeric_limits<cmsUInt32Number>::max()) return {};
+    return Profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+}
+
+// Transforms to sRGB made for one profile and one input layout. Making one costs about a
+// millisecond (LittleCMS joins the curves and matrices first), so a run over many files of the
+// same camera keeps the last few. They are made without LittleCMS's one-pixel cache, which is
+// what lets several threads use one transform at once.
+class TransformCache {
+public:
+    std::shared_ptr<void> Get(ByteView icc, cmsUInt32Number inputFormat) {
+        const std::lock_guard lock(m_mutex);
+        for (const Entry& entry : m_entries)
+            if (entry.inputFormat == inputFormat && std::ranges::equal(entry.profile, icc)) return entry.transform;
+        const Profile source = Open(icc);
+        const Profile srgb(cmsCreate_sRGBProfile());
+        if (!source || !srgb) return {};
+        void* made =
+            cmsCreateTransform(source.get(), inputFormat, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+        if (!made) return {};
+        std::shared_ptr<void> transform(made, [](void* t) { cmsDeleteTransform(t); });
+        if (m_entries.size() == kKept) m_entries.pop_back();
+        m_entries.push_front({Bytes(icc.begin(), icc.end()), inputFormat, transform});
+        return transform;
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    struct Entry {
+        Bytes profile;
+        cmsUInt32Number inputFormat;
+        std::shared_ptr<void> transform;
+    };
+    std::mutex m_mutex;
+    std::deque<Entry> m_entries;
+};
+
+std::shared_ptr<void> TransformToSrgb(ByteView icc, cmsUInt32Number inputFormat) {
+    static TransformCache cache;
+    return cache.Get(icc, inputFormat);
+}
+
+bool SameColorant(void* a, void* b, cmsTagSignature tag) {
+    const auto* x = static_cast<const cmsCIEXYZ*>(cmsReadTag(a, tag));
+    const auto* y = static_cast<const cmsCIEXYZ*>(cmsReadTag(b, tag));
+    constexpr double kTolerance = 0.002;
+    return x && y && std::abs(x->X - y->X) <= kTolerance && std::abs(x->Y - y->Y) <= kTolerance &&
+           std::abs(x->Z - y->Z) <= kTolerance;
+}
+
+// Within half an 8-bit step at 33 points: the curves of compact sRGB profiles (tables of a
+// few dozen entries, parametric curves) pass, a gamma of 2.2 does not.
+bool SameCurve(void* a, void* b, cmsTagSignature tag) {
+    const auto* x = static_cast<const cmsToneCurve*>(cmsReadTag(a, tag));
+    const auto* y = static_cast<const cmsToneCurve*>(cmsReadTag(b, tag));
+    if (!x || !y) return false;
+    for (int i = 0; i <= 32; ++i) {
+        const float v = static_cast<float>(i) / 32.0f;
+        if (std::abs(cmsEvalToneCurveFloat(x, v) - cmsEvalToneCurveFloat(y, v)) > 0.5f / 255.0f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ProfileSpace SpaceOfProfile(ByteView icc) {
+    const Profile profile = Open(icc);
+    if (!profile) return ProfileSpace::Other;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    return space == cmsSigRgbData    ? ProfileSpace::Rgb
+           : space == cmsSigCmykData ? ProfileSpace::Cmyk
+                                     : ProfileSpace::Other;
+}
+
+bool IsSrgbProfile(ByteView icc) {
+    const Profile profile = Open(icc);
+    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData) return false;
+    const Profile srgb(cmsCreate_sRGBProfile());
+    for (const cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag})
+        if (!SameColorant(profile.get(), srgb.get(), tag)) return false;
+    for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
+        if (!SameCurve(profile.get(), srgb.get(), tag)) return false;
+    return true;
+}
+
+std::string ProfileDescription(ByteView icc) {
+    const Profile profile = Open(icc);
+    if (!profile) return {};
+    std::array<char, 256> text{};
+    cmsGetProfileInfoASCII(profile.get(), cmsInfoDescription, "en", "US", text.data(),
+                           static_cast<cmsUInt32Number>(text.size()));
+    text.back() = '\0';
+    std::string description(text.data());
+    while (!description.empty() && (description.back() == ' ' || description.back() == '\n')) description.pop_back();
+    return description;
+}
+
+const Bytes& SrgbProfile() {
+    static const Bytes bytes = [] {
+        const Profile srgb(cmsCreate_sRGBProfile());
+        cmsUInt32Number size = 0;
+        if (!srgb || !cmsSaveProfileToMem(srgb.get(), nullptr, &size)) return Bytes();
+        Bytes saved(size);
+        if (!cmsSaveProfileToMem(srgb.get(), saved.data(), &size)) return Bytes();
+        saved.resize(size);
+        return saved;
+    }();
+    return bytes;
+}
+
+bool ConvertToSrgb(imageops::TImageBuffer& image, ByteView icc) {
+    const std::shared_ptr<void> transform =
+        SpaceOfProfile(icc) == ProfileSpace::Rgb ? TransformToSrgb(icc, TYPE_BGR_8) : nullptr;
+    if (!transform) return false;
+    if (image.PixelFormat() != imageops::TPixelFormat::pf24RGB || image.Empty()) return true;
+    const auto width = static_cast<cmsUInt32Number>(image.Width());
+    imageops::ForEachRowBand(image.Height(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) cmsDoTransform(transform.get(), image.ScanLine(y), image.ScanLine(y), width);
+    });
+    return true;
+}
+
+CmykToSrgb::CmykToSrgb(ByteView icc, bool inverted) {
+    if (SpaceOfProfile(icc) == ProfileSpace::Cmyk)
+        m_transform = TransformToSrgb(icc, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+}
+
+void CmykToSrgb::Convert(const std::uint8_t* cmyk, imageops::TRGB* out, int width) const {
+    cmsDoTransform(m_transform.get(), cmyk, out, static_cast<cmsUInt32Number>(width));
+}
+
+}  // namespace output::codecs

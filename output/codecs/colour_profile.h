@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "output/codecs/codec_types.h"
+
+// ICC colour profiles through LittleCMS: what a profile describes, and the conversions the
+// readers and writers need (to sRGB, the colours every untagged picture is taken to be in).
+
+namespace output::codecs {
+
+// What kind of picture data a profile describes; Other also for bytes LittleCMS cannot open.
+enum class ProfileSpace { Other, Rgb, Cmyk };
+ProfileSpace SpaceOfProfile(ByteView icc);
+
+// Whether an RGB profile gives the colours of sRGB closely enough that converting 8-bit
+// pictures through it would move no value by more than rounding: its primaries, white point and
+// tone curves are compared with sRGB's. A file tagged this way needs no conversion.
+bool IsSrgbProfile(ByteView icc);
+
+// The profile's description as its makers named it ("Adobe RGB (1998)"); empty when it has none.
+std::string ProfileDescription(ByteView icc);
+
+// sRGB's own profile as LittleCMS builds it, for files converted to sRGB that say so.
+const Bytes& SrgbProfile();
+
+// Converts a pf24RGB picture in place from the colours of an RGB profile to sRGB (perceptual
+// intent, which for the usual matrix profiles is relative colorimetric), over row bands on the
+// operation's threads. Pictures of other pixel formats are left as they are (black and white
+// are the same in every RGB space). False, the picture untouched, for a profile that is not an
+// RGB one LittleCMS can convert from.
+bool ConvertToSrgb(imageops::TImageBuffer& image, ByteView icc);
+
+// Converts rows of CMYK bytes (4 per pixel) to sRGB through a CMYK profile. Adobe's
+// applications store the inks inverted (255 = no ink); `inverted` says the rows are so.
+class CmykToSrgb {
+public:
+    CmykToSrgb(ByteView icc, bool inverted);
+    // False for a profile that is not a CMYK one LittleCMS can use: Convert must not be called.
+    bool Usable() const { return m_transform != nullptr; }
+    // May run on several threads at once.
+    void Convert(const std::uint8_t* cmyk, imageops::TRGB* out, int width) const;
+
+private:
+    std::shared_ptr<void> m_transform;
+};
+
+}  // namespace output::codecs

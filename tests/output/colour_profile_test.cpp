@@ -1,0 +1,368 @@
+// Colour profiles: read from every format that holds one, written back unchanged where the
+// output can hold one, converted to sRGB where it cannot or where the run asks for sRGB, and
+// a CMYK JPEG converted through its own profile. Expected colours come from LittleCMS's own
+// transforms, set up here apart from the program's.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imageops/pixel_convert.h"
+#include "io_test_helpers.h"
+#include "output/codecs/colour_profile.h"
+#include "output/codecs/jpeg.h"
+#include "output/codecs/png.h"
+#include "output/codecs/profile_embed.h"
+#include "output/image_io.h"
+
+namespace {
+
+using imageops::TImageBuffer;
+using imageops::TPixelFormat;
+using imageops::TRGB;
+using output::TImageIO;
+using output::codecs::Bytes;
+using testing_support::SameImage;
+using testing_support::TempDir;
+
+struct ProfileFree {
+    void operator()(void* profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileFree>;
+
+Bytes Saved(void* profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    return bytes;
+}
+
+void Describe(void* profile, const char* text) {
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", text);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+}
+
+// Adobe RGB (1998)'s primaries, white and gamma. With `curvePoints` each curve is a table of
+// that many entries (each channel's a little different, so none is shared), which makes a
+// profile of several JPEG segments.
+Bytes AdobeLikeProfile(int curvePoints = 0) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curves[3];
+    for (int c = 0; c < 3; ++c) {
+        const double gamma = 563.0 / 256.0 + (curvePoints > 0 ? c * 0.001 : 0.0);
+        if (curvePoints == 0) {
+            curves[c] = cmsBuildGamma(nullptr, gamma);
+            continue;
+        }
+        std::vector<cmsUInt16Number> table(static_cast<std::size_t>(curvePoints));
+        for (int i = 0; i < curvePoints; ++i)
+            table[static_cast<std::size_t>(i)] = static_cast<cmsUInt16Number>(
+                std::lround(65535.0 * std::pow(static_cast<double>(i) / (curvePoints - 1), gamma)));
+        curves[c] = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(curvePoints), table.data());
+    }
+    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
+    for (cmsToneCurve* curve : curves) cmsFreeToneCurve(curve);
+    Describe(profile.get(), "Adobe RGB (1998)");
+    return Saved(profile.get());
+}
+
+// Colours everywhere in the cube, saturated ones included, at most 256 of them so that a
+// palette format keeps each one.
+TImageBuffer Colourful() {
+    TImageBuffer image(16, 16, TPixelFormat::pf24RGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.RgbLine(y)[x] = TRGB{static_cast<std::uint8_t>((x * 5 + y) % 4 * 85),
+                                       static_cast<std::uint8_t>(y * 17), static_cast<std::uint8_t>(x * 17)};
+    return image;
+}
+
+// The picture as LittleCMS converts it from the profile to sRGB, in red-green-blue byte order.
+TImageBuffer LittleCmsSrgb(const TImageBuffer& image, const Bytes& icc) {
+    const Profile source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    const Profile srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    TImageBuffer out(image.Width(), image.Height(), TPixelFormat::pf24RGB);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const TRGB c = image.RgbLine(y)[x];
+            const std::uint8_t in[3] = {c.r, c.g, c.b};
+            std::uint8_t converted[3];
+            cmsDoTransform(transform, in, converted, 1);
+            out.RgbLine(y)[x] = TRGB{converted[2], converted[1], converted[0]};
+        }
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+int MaxDifference(const TImageBuffer& a, const TImageBuffer& b) {
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const TRGB p = a.RgbLine(y)[x], q = b.RgbLine(y)[x];
+            worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        }
+    return worst;
+}
+
+// A PNG of the picture, tagged with the profile when one is given.
+std::filesystem::path Source(const TempDir& dir, const TImageBuffer& image, const Bytes& icc) {
+    Bytes file = output::codecs::WritePng(image, {});
+    EXPECT_TRUE(icc.empty() || output::codecs::EmbedProfile(output::codecs::WritePng, file, icc));
+    io_test::Save(dir / "source.png", file);
+    return dir / "source.png";
+}
+
+struct Written {
+    TImageBuffer image;
+    Bytes profile;
+};
+
+// Loads the source and writes it under `name` with the policy, then reads the output back.
+Written Convert(const std::filesystem::path& source, const std::filesystem::path& target, app::ColourProfiles policy,
+                const output::TIOParams& params = {}) {
+    imageops::TImageView view;
+    TImageIO io(view);
+    io.Profiles = policy;
+    io.LoadFromFile(source);
+    EXPECT_FALSE(io.Aborting()) << io.AbortReason();
+    io.Params = params;
+    io.SaveToFile(target);
+    EXPECT_FALSE(io.Aborting()) << io.AbortReason();
+    imageops::TImageView back;
+    TImageIO reader(back);
+    reader.LoadFromFile(target);
+    EXPECT_FALSE(reader.Aborting()) << target << ": " << reader.AbortReason();
+    return {imageops::ToRgb24(back.Bitmap()), reader.Profile};
+}
+
+TEST(ColourProfiles, KeptProfileGoesIntoEveryFormatThatHoldsOneAndOthersAreConverted) {
+    const Bytes adobe = AdobeLikeProfile();
+    const TImageBuffer picture = Colourful();
+    const TImageBuffer inSrgb = LittleCmsSrgb(picture, adobe);
+    TempDir dir;
+    const auto source = Source(dir, picture, adobe);
+    struct Case {
+        const char* name;
+        bool holds;     // else the output is the sRGB conversion
+        bool lossless;  // compared pixel for pixel
+    };
+    for (const Case& c : {Case{"out.png", true, true}, Case{"out.jpg", true, false}, Case{"out.tif", true, true},
+                          Case{"out.psd", true, true}, Case{"out.jp2", true, true}, Case{"out.gif", false, true},
+                          Case{"out.bmp", false, true}, Case{"out.pcx", false, true}, Case{"out.tga", false, true},
+                          Case{"out.ppm", false, true}, Case{"out.j2k", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const Written out = Convert(source, dir / c.name, app::ColourProfiles::Keep);
+        if (c.holds) {
+            EXPECT_EQ(out.profile, adobe);
+            EXPECT_TRUE(!c.lossless || SameImage(out.image, picture));
+        } else {
+            EXPECT_TRUE(out.profile.empty());
+            EXPECT_LE(MaxDifference(out.image, inSrgb), 1);
+        }
+    }
+}
+
+TEST(ColourProfiles, ConvertToSrgbConvertsEveryOutputAndTagsItWhereTheFormatCan) {
+    const Bytes adobe = AdobeLikeProfile();
+    const TImageBuffer picture = Colourful();
+    TempDir dir;
+    const auto source = Source(dir, picture, adobe);
+    for (const char* name : {"out.png", "out.tif", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        const Written out = Convert(source, dir / name, app::ColourProfiles::ConvertToSrgb);
+        EXPECT_LE(MaxDifference(out.image, LittleCmsSrgb(picture, adobe)), 1);
+        EXPECT_TRUE(out.profile.empty() || output::codecs::IsSrgbProfile(out.profile));
+        EXPECT_EQ(out.profile.empty(), std::string(name) == "out.bmp");
+    }
+}
+
+// A grey JPEG cannot take an RGB profile: its greys come from the sRGB picture instead.
+TEST(ColourProfiles, GreyOutputOfTaggedPictureIsConvertedFirst) {
+    const Bytes adobe = AdobeLikeProfile();
+    TImageBuffer picture(8, 8, TPixelFormat::pf24RGB);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) picture.RgbLine(y)[x] = TRGB{90, 90, 90};
+    TempDir dir;
+    output::TIOParams grey;
+    grey.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
+    grey.JPEG_QUALITY = 100;
+    const Written out = Convert(Source(dir, picture, adobe), dir / "grey.jpg", app::ColourProfiles::Keep, grey);
+    EXPECT_TRUE(out.profile.empty());
+    EXPECT_LE(MaxDifference(out.image, LittleCmsSrgb(picture, adobe)), 1);
+}
+
+// Untagged pictures are sRGB: the file is the writer's own, byte for byte; an sRGB profile
+// needs no conversion where it cannot be kept.
+TEST(ColourProfiles, UntaggedAndSrgbPicturesKeepTheirPixels) {
+    const TImageBuffer picture = Colourful();
+    TempDir dir;
+    for (const app::ColourProfiles policy : {app::ColourProfiles::Keep, app::ColourProfiles::ConvertToSrgb}) {
+        Convert(Source(dir, picture, {}), dir / "plain.jpg", policy);
+        EXPECT_EQ(io_test::Load(dir / "plain.jpg"), output::codecs::WriteJpeg(picture, {}));
+    }
+    const Written gif =
+        Convert(Source(dir, picture, output::codecs::SrgbProfile()), dir / "srgb.gif", app::ColourProfiles::Keep);
+    EXPECT_TRUE(SameImage(gif.image, picture));
+}
+
+TEST(ColourProfiles, ProfileFacts) {
+    const Bytes adobe = AdobeLikeProfile();
+    EXPECT_EQ(output::codecs::SpaceOfProfile(adobe), output::codecs::ProfileSpace::Rgb);
+    EXPECT_EQ(output::codecs::ProfileDescription(adobe), "Adobe RGB (1998)");
+    EXPECT_FALSE(output::codecs::IsSrgbProfile(adobe));
+    EXPECT_TRUE(output::codecs::IsSrgbProfile(output::codecs::SrgbProfile()));
+    // sRGB's primaries with a plain gamma of 2.2 are not sRGB.
+    const cmsCIExyYTRIPLE srgbPrimaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    const Profile nearly(cmsCreateRGBProfile(&d65, &srgbPrimaries, curves));
+    cmsFreeToneCurve(gamma);
+    EXPECT_FALSE(output::codecs::IsSrgbProfile(Saved(nearly.get())));
+    const Bytes junk(300, 7);
+    EXPECT_EQ(output::codecs::SpaceOfProfile(junk), output::codecs::ProfileSpace::Other);
+    EXPECT_EQ(output::codecs::SpaceOfProfile({}), output::codecs::ProfileSpace::Other);
+}
+
+// A profile of several APP2 segments comes back whole, and an independent reader finds the
+// same bytes in each format's file.
+TEST(ColourProfiles, LargeProfilesAndIndependentReaders) {
+    const Bytes large = AdobeLikeProfile(30000);
+    ASSERT_GT(large.size(), 2u * 65519u);
+    const TImageBuffer picture = Colourful();
+    TempDir dir;
+    const auto source = Source(dir, picture, large);
+    const bool magick = io_test::HaveTool("convert");
+    for (const char* name : {"big.jpg", "big.png", "big.tif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Convert(source, dir / name, app::ColourProfiles::Keep).profile, large);
+        if (!magick) continue;
+        const auto extracted = dir / (std::string(name) + ".icc");
+        ASSERT_TRUE(io_test::Run("convert '" + (dir / name).string() + "' '" + extracted.string() + "'"));
+        EXPECT_EQ(io_test::Load(extracted), large);
+    }
+    if (!magick) GTEST_SKIP() << "ImageMagick's convert is not installed";
+}
+
+// ---- CMYK ----
+
+// A CMYK profile whose inks mix unlike the plain formula (cyan weaker, a lighter black),
+// so a reader that ignores it gives other colours.
+Bytes CmykProfile() {
+    const Profile lab(cmsCreateLab4Profile(nullptr));
+    const Profile srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb.get(), TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    const Profile profile(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(profile.get(), 2.1);  // stored as a lut16, which takes a bare table
+    cmsSetDeviceClass(profile.get(), cmsSigInputClass);
+    cmsSetColorSpace(profile.get(), cmsSigCmykData);
+    cmsSetPCS(profile.get(), cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        table,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            const double c = in[0] / 65535.0 * 0.7, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0 * 0.8;
+            const double rgb[3] = {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
+            cmsCIELab colour;
+            cmsDoTransform(cargo, rgb, &colour, 1);
+            cmsFloat2LabEncodedV2(out, &colour);
+            return 1;
+        },
+        toLab, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+    cmsWriteTag(profile.get(), cmsSigAToB0Tag, pipeline);
+    cmsWriteTag(profile.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    Describe(profile.get(), "Test press");
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    return Saved(profile.get());
+}
+
+// The file's CMYK samples as libjpeg decodes them, and whether Adobe's marker inverts them.
+std::vector<std::uint8_t> RawCmyk(const Bytes& file, bool& inverted) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&info);
+    std::vector<std::uint8_t> samples(std::size_t{info.output_width} * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + std::size_t{info.output_scanline} * info.output_width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    inverted = info.saw_Adobe_marker != 0;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return samples;
+}
+
+// APP2 segments right after the start of image, as a CMYK file from elsewhere has them.
+Bytes WithIccSegments(Bytes file, const Bytes& icc) {
+    Bytes segment = {0xFF, 0xE2, static_cast<std::uint8_t>((icc.size() + 16) >> 8),
+                     static_cast<std::uint8_t>((icc.size() + 16) & 255)};
+    for (const char ch : std::string("ICC_PROFILE", 12)) segment.push_back(static_cast<std::uint8_t>(ch));
+    segment.push_back(1);
+    segment.push_back(1);
+    segment.insert(segment.end(), icc.begin(), icc.end());
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
+    return file;
+}
+
+TEST(ColourProfiles, CmykJpegIsConvertedThroughItsProfile) {
+    const Bytes press = CmykProfile();
+    ASSERT_LT(press.size(), 65000u);
+    output::TIOParams cmyk;
+    cmyk.JPEG_COLORSPACE = output::TJpegColorSpace::CMYK;
+    TImageBuffer picture = Colourful();
+    picture.RgbLine(0)[0] = TRGB{255, 255, 255};
+    const Bytes file = WithIccSegments(output::codecs::WriteJpeg(picture, cmyk), press);
+    bool inverted = false;
+    const std::vector<std::uint8_t> samples = RawCmyk(file, inverted);
+    ASSERT_TRUE(inverted);
+
+    const Profile source(cmsOpenProfileFromMem(press.data(), static_cast<cmsUInt32Number>(press.size())));
+    const Profile srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source.get(), TYPE_CMYK_8_REV, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(transform, nullptr);
+    TImageBuffer expected(16, 16, TPixelFormat::pf24RGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t rgb[3];
+            cmsDoTransform(transform, samples.data() + (y * 16 + x) * 4, rgb, 1);
+            expected.RgbLine(y)[x] = TRGB{rgb[2], rgb[1], rgb[0]};
+        }
+    cmsDeleteTransform(transform);
+
+    const output::codecs::DecodedImage decoded = output::codecs::ReadJpeg(file);
+    EXPECT_TRUE(decoded.info.iccProfile.empty());  // the pixels are sRGB now
+    EXPECT_LE(MaxDifference(decoded.image, expected), 1);
+    // No ink is white whichever way the samples are stored.
+    const TRGB white = decoded.image.RgbLine(0)[0];
+    EXPECT_GE(std::min({white.r, white.g, white.b}), 250);
+    // Without the profile the plain formula gives visibly other colours.
+    const output::codecs::DecodedImage plain = output::codecs::ReadJpeg(output::codecs::WriteJpeg(picture, cmyk));
+    EXPECT_GT(MaxDifference(plain.image, expected), 20);
+}
+
+}  // namespace
