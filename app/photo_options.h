@@ -9,12 +9,19 @@ namespace app {
 // picture converted to sRGB. ConvertToSrgb: every output is converted. The numbers are stored.
 enum class ColourProfiles : int { Keep = 0, ConvertToSrgb = 1 };
 
+// What a run does with the EXIF, XMP and IPTC blocks of a photograph's file. Remove: outputs
+// carry none (the settings record's resolution, our writers' own fields). Keep: they are
+// copied into outputs that can hold them, with the fields that would now be wrong corrected;
+// KeepWithoutLocation leaves out every GPS field and place name as well. The numbers are stored.
+enum class MetadataUse : int { Remove = 0, Keep = 1, KeepWithoutLocation = 2 };
+
 // How a run treats what a photograph's file says besides its pixels, kept in section [Config]
 // of Config.ini under keys of their own.
 struct PhotoOptions {
     bool turnUpright = true;     // a picture whose file records an orientation is turned upright on loading
     bool keepFileDates = false;  // each output gets its source's modification time
     ColourProfiles colourProfiles = ColourProfiles::Keep;
+    MetadataUse metadata = MetadataUse::Remove;
 
     bool operator==(const PhotoOptions&) const = default;
 };

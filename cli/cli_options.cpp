@@ -144,9 +144,22 @@ CliOptions ParseArguments(const std::vector<std::string>& arguments) {
             const std::string kind = value();
             if (kind != "keep" && kind != "srgb") throw UsageError("--icc is keep or srgb, not \"" + kind + "\"");
             options.colourProfiles = kind == "keep" ? app::ColourProfiles::Keep : app::ColourProfiles::ConvertToSrgb;
+        } else if (name == "--metadata") {
+            const std::string kind = value();
+            if (kind == "remove")
+                options.metadata = app::MetadataUse::Remove;
+            else if (kind == "keep")
+                options.metadata = app::MetadataUse::Keep;
+            else if (kind == "keep-no-location")
+                options.metadata = app::MetadataUse::KeepWithoutLocation;
+            else
+                throw UsageError("--metadata is remove, keep or keep-no-location, not \"" + kind + "\"");
         } else if (name == "--keep-dates") {
             flag();
             options.keepDates = true;
+        } else if (name == "--verbose") {
+            flag();
+            options.verbose = true;
         } else if (name == "--plan") {
             flag();
             options.plan = true;
@@ -218,6 +231,12 @@ std::string HelpText() {
            "                     writes the profile into JPEG, PNG, TIFF, PSD and JP2 files and\n"
            "                     converts to sRGB for the formats that cannot hold one; srgb\n"
            "                     converts every output to sRGB; stored: keep\n"
+           "  --metadata remove|keep|keep-no-location\n"
+           "                     the EXIF, XMP and IPTC fields of a photograph (camera, date,\n"
+           "                     copyright...): left out, or copied into JPEG, PNG and TIFF\n"
+           "                     outputs (orientation, size and thumbnail corrected), without\n"
+           "                     GPS positions and place names with keep-no-location; with\n"
+           "                     keep the output also takes the source's resolution; stored: remove\n"
            "  --keep-dates       each output gets its input's modification time\n"
            "  --keep-tree        an image of a folder input goes to its path below that folder,\n"
            "                     under the output folder (in/2024/a.jpg to OUT/2024/a.jpg), folders\n"
@@ -231,6 +250,10 @@ std::string HelpText() {
            "                     \"status\" (Save, Overwrite, Skip, File Exists, Skip or Error),\n"
            "                     \"reason\", \"bytes\" (of the file written, else null) and\n"
            "                     \"seconds\"; bytes of a name that are not UTF-8 read as \\uDC80-\\uDCFF\n"
+           "  --verbose          each line ends with what was done to the picture besides the\n"
+           "                     filters, as a fourth column (\"detail\" in JSON): turned upright\n"
+           "                     (orientation 6); converted to sRGB from Adobe RGB (1998);\n"
+           "                     metadata kept without location; ... (empty when nothing)\n"
            "  --plan             write nothing: read the inputs' headers and print per input the\n"
            "                     output name, the source name, the output size in pixels (? when\n"
            "                     the header is not read, - when nothing is written), what the\n"

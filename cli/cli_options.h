@@ -35,11 +35,13 @@ struct CliOptions {
     std::optional<bool> upright;
     bool keepDates = false;
     std::optional<app::ColourProfiles> colourProfiles;
+    std::optional<app::MetadataUse> metadata;
     bool keepTree = false;
     std::optional<int> jobs;  // 1 or more
     bool plan = false;        // --plan: say what the run would do, writing nothing
     bool estimate = false;    // --estimate (with --plan): the output bytes too, from a sample
     bool jsonLog = false;     // --log json: one JSON object a line instead of tab-separated
+    bool verbose = false;     // --verbose: each line also says what was done to the picture
     bool help = false;
     // Questions answered instead of a run: they need no input.
     bool version = false;

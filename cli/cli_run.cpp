@@ -48,12 +48,13 @@ void Say(const std::string& text) { std::cerr << "photerra-cli: " << Printable(t
 // failure is said once on standard error and shows in the exit status.
 class LogPrinter {
 public:
-    explicit LogPrinter(bool json) : m_json(json) {}
+    LogPrinter(bool json, bool verbose) : m_json(json), m_verbose(verbose) {}
     void Print(const std::string& source, const output::LogRow& row) {
         if (m_failed) return;
-        const std::string line = m_json ? JsonLogLine(source, row) + '\n'
+        const std::string line = m_json ? JsonLogLine(source, row, m_verbose) + '\n'
                                         : Printable(row.outputName) + '\t' + Printable(row.sourceName) + '\t' +
-                                              Printable(row.StatusText()) + '\n';
+                                              Printable(row.StatusText()) +
+                                              (m_verbose ? '\t' + Printable(row.detail) : std::string()) + '\n';
         errno = 0;
         if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) return;
         m_failed = true;
@@ -64,6 +65,7 @@ public:
 
 private:
     const bool m_json;
+    const bool m_verbose;
     bool m_failed = false;
 };
 
@@ -168,6 +170,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     if (cli.upright) job.photo.turnUpright = *cli.upright;
     if (cli.keepDates) job.photo.keepFileDates = true;
     if (cli.colourProfiles) job.photo.colourProfiles = *cli.colourProfiles;
+    if (cli.metadata) job.photo.metadata = *cli.metadata;
     if (cli.keepTree) job.options.keepFolderTree = true;
     job.formatRow = cli.formatRow ? *cli.formatRow : stored.formatRow;
     job.moreFormatRows = cli.moreFormatRows;
@@ -211,7 +214,7 @@ int Run(const CliOptions& cli, const std::filesystem::path& program) {
     job.workers = std::min(cli.jobs.value_or(cores), static_cast<int>(job.sources.size()));
 
     ProgressLine progress(static_cast<int>(job.sources.size()));
-    LogPrinter log(cli.jsonLog);
+    LogPrinter log(cli.jsonLog, cli.verbose);
     output::BatchCallbacks callbacks;
     callbacks.rowStatus = [&](int index, const output::LogRow& row) {
         progress.Clear();

@@ -47,7 +47,7 @@ std::string JsonString(std::string_view text) {
     return out + '"';
 }
 
-std::string JsonLogLine(const std::string& source, const output::LogRow& row) {
+std::string JsonLogLine(const std::string& source, const output::LogRow& row, bool detail) {
     std::string bytes = "null";
     std::error_code error;
     if (row.WroteFile())
@@ -59,7 +59,8 @@ std::string JsonLogLine(const std::string& source, const output::LogRow& row) {
     std::snprintf(seconds, sizeof seconds, "%lld.%03lld", ms / 1000, ms % 1000);
     return "{\"source\":" + JsonString(source) + ",\"output\":" + JsonString(row.path.string()) +
            ",\"name\":" + JsonString(row.outputName) + ",\"status\":" + JsonString(output::StatusName(row.status)) +
-           ",\"reason\":" + JsonString(row.reason) + ",\"bytes\":" + bytes + ",\"seconds\":" + seconds + "}";
+           ",\"reason\":" + JsonString(row.reason) + ",\"bytes\":" + bytes + ",\"seconds\":" + seconds +
+           (detail ? ",\"detail\":" + JsonString(row.detail) : std::string()) + "}";
 }
 
 }  // namespace cli

@@ -18,7 +18,8 @@ std::string JsonString(std::string_view text);
 // listed, "output" the full path written (or that would have been), "name" the output name
 // as the tab log shows it, "status" Save, Overwrite, Skip, File Exists, Skip or Error,
 // "reason" why it failed (empty otherwise), "bytes" the size of the file written (null when
-// none was), "seconds" the time the file's work took.
-std::string JsonLogLine(const std::string& source, const output::LogRow& row);
+// none was), "seconds" the time the file's work took; with `detail`, also "detail", what was
+// done to the picture besides the chain.
+std::string JsonLogLine(const std::string& source, const output::LogRow& row, bool detail = false);
 
 }  // namespace cli

@@ -38,7 +38,14 @@ struct FileResult {
     std::string reason;
     bool stopped = false;
     std::chrono::microseconds elapsed{0};
+    std::string detail = {};  // LogRow::detail
 };
+
+std::string JoinNotes(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) text += (text.empty() ? "" : "; ") + note;
+    return text;
+}
 
 FileResult Stopped() { return {LogStatus::Error, std::string(kStoppedText), true}; }
 
@@ -93,10 +100,13 @@ struct SourceDate {
 };
 
 // One output of the picture the view holds; its failure is its own, the other outputs go on.
-FileResult WriteOutput(const FileWork& work, TImageIO& io, const WriteTarget& target, const SourceDate& date) {
+// Its detail is what the load did (the first `loadNotes` of the notes) and what this write did.
+FileResult WriteOutput(const FileWork& work, TImageIO& io, const WriteTarget& target, const SourceDate& date,
+                       std::size_t loadNotes) {
     if (work.stop.load()) return Stopped();
     try {
         if (std::string made = MakeFolderOf(target.path); !made.empty()) return Failed(work, std::move(made));
+        io.Notes.resize(std::min(io.Notes.size(), loadNotes));
         io.SaveToFile(target.path, target.onSuccess == LogStatus::Overwrite ? base::Placement::Replace
                                                                             : base::Placement::KeepExisting);
         if (io.Aborting()) return Failed(work, io.AbortReason());
@@ -107,7 +117,9 @@ FileResult WriteOutput(const FileWork& work, TImageIO& io, const WriteTarget& ta
                 return {LogStatus::Error, "The file was written, but it could not get the date of \"" + work.source +
                                               "\" (" + dateError.message() + ")"};
         }
-        return {target.onSuccess, {}};
+        FileResult written{target.onSuccess, {}};
+        written.detail = JoinNotes(io.Notes);
+        return written;
     } catch (const TargetExistsError&) {
         // The name was free when the file started; what took it meanwhile is kept.
         return {LogStatus::FileExistsSkip, {}};
@@ -140,6 +152,7 @@ std::vector<FileResult> ProcessFile(const FileWork& work) {
         view.Proc().EffectParams = work.job.chain.effects;
         io.Upright = work.job.photo.turnUpright;
         io.Profiles = work.job.photo.colourProfiles;
+        io.Metadata = work.job.photo.metadata;
         io.OnProgress = [](int) { imageops::CheckStop(); };
         memory.SetMayWait(true);
         io.LoadFromFile(work.source);
@@ -162,10 +175,11 @@ std::vector<FileResult> ProcessFile(const FileWork& work) {
         return all(Failed(work, "Unknown failure"));
     }
     const Clock::duration shared = Clock::now() - start;
+    const std::size_t loadNotes = io.Notes.size();
     std::vector<FileResult> results;
     for (const WriteTarget& target : work.targets) {
         const Clock::time_point begun = Clock::now();
-        results.push_back(WriteOutput(work, io, target, date));
+        results.push_back(WriteOutput(work, io, target, date, loadNotes));
         results.back().elapsed = std::chrono::duration_cast<std::chrono::microseconds>(shared + Clock::now() - begun);
     }
     return results;
@@ -428,6 +442,7 @@ private:
                 const FileResult result = output.result.value_or(Stopped());
                 output.row.status = result.status;
                 output.row.reason = result.reason;
+                output.row.detail = result.detail;
                 output.row.elapsed = result.elapsed;
                 Count(result);
                 if (m_callbacks.rowStatus) m_callbacks.rowStatus(entry.index, output.row);

@@ -52,6 +52,9 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     m_aborting = false;
     m_reason.clear();
     Profile.clear();
+    Notes.clear();
+    m_metadata = PhotoMetadata();
+    m_turned = false;
     const codecs::FormatEntry* format = codecs::FindFormat(path);
     if (!format || !format->reader) return Abort(CannotReadText(path));
 
@@ -64,7 +67,10 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
         if (Upright && decoded.info.orientation != 1) {
             imageops::TurnUpright(decoded.image, decoded.info.orientation);
             if (decoded.info.orientation >= 5) std::swap(decoded.info.dpiX, decoded.info.dpiY);
+            m_turned = true;
+            Notes.push_back("turned upright (orientation " + std::to_string(decoded.info.orientation) + ")");
         }
+        if (Metadata != app::MetadataUse::Remove) m_metadata = PhotoMetadata::Read(file);
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)
@@ -73,6 +79,8 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     m_view.Bitmap() = std::move(decoded.image);
     if (codecs::SpaceOfProfile(decoded.info.iccProfile) == codecs::ProfileSpace::Rgb)
         Profile = std::move(decoded.info.iccProfile);
+    m_sourceDpiX = decoded.info.dpiX;
+    m_sourceDpiY = decoded.info.dpiY;
     Params.BITSPERSAMPLE = decoded.info.bitsPerSample;
     Params.SAMPLESPERPIXEL = decoded.info.samplesPerPixel;
     if (decoded.info.dpiX > 0 && decoded.info.dpiY > 0) {
@@ -84,19 +92,43 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
 
 void TImageIO::ConvertToSrgb() {
     if (Profile.empty()) return;
-    if (!codecs::IsSrgbProfile(Profile)) codecs::ConvertToSrgb(m_view.Bitmap(), Profile);
+    if (!codecs::IsSrgbProfile(Profile) && codecs::ConvertToSrgb(m_view.Bitmap(), Profile)) {
+        const std::string name = codecs::ProfileDescription(Profile);
+        Notes.push_back("converted to sRGB from " + (name.empty() ? std::string("its colour profile") : name));
+    }
     Profile.clear();
 }
 
 codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
-    if (Profile.empty()) return writer(m_view.Bitmap(), Params, OnProgress);
+    const bool keepMetadata = Metadata != app::MetadataUse::Remove;
+    if (!keepMetadata) return EncodeWithProfile(writer, Params);
+    TIOParams params = Params;
+    if (m_sourceDpiX > 0 && m_sourceDpiY > 0) {
+        params.DPIX = static_cast<int>(std::lround(m_sourceDpiX));
+        params.DPIY = static_cast<int>(std::lround(m_sourceDpiY));
+    }
+    Bytes bytes = EncodeWithProfile(writer, params);
+    if (m_metadata.Empty()) return bytes;
+    if (!PhotoMetadata::Writable(writer)) {
+        Notes.push_back("metadata left out: the format cannot hold it");
+        return bytes;
+    }
+    const bool withoutLocation = Metadata == app::MetadataUse::KeepWithoutLocation;
+    const imageops::TImageBuffer& image = m_view.Bitmap();
+    m_metadata.WriteInto(bytes, {image.Width(), image.Height(), m_turned, withoutLocation});
+    Notes.push_back(withoutLocation ? "metadata kept without location" : "metadata kept");
+    return bytes;
+}
+
+codecs::Bytes TImageIO::EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params) {
+    if (Profile.empty()) return writer(m_view.Bitmap(), params, OnProgress);
     if (Profiles == app::ColourProfiles::Keep && codecs::HoldsProfile(writer)) {
-        Bytes bytes = writer(m_view.Bitmap(), Params, OnProgress);
+        Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
         // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
         if (codecs::EmbedProfile(writer, bytes, Profile)) return bytes;
     }
     ConvertToSrgb();
-    Bytes bytes = writer(m_view.Bitmap(), Params, OnProgress);
+    Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
     codecs::EmbedProfile(writer, bytes, codecs::SrgbProfile());  // says so where the format can
     return bytes;
 }

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/photo_options.h"
 #include "base/atomic_write.h"
 #include "imageops/image_view.h"
 #include "output/codecs/codec_registry.h"
 #include "output/io_params.h"
+#include "output/photo_metadata.h"
 
 namespace output {
 
@@ -51,6 +53,13 @@ public:
     // The RGB colour profile (ICC bytes) of the loaded picture; empty when it is sRGB by
     // having none. Profiles of other colour models are not kept: the pixels are RGB.
     codecs::Bytes Profile;
+    // What SaveToFile does with the loaded file's EXIF, XMP and IPTC (app/photo_options.h);
+    // LoadFromFile reads them unless this says Remove. With Keep, a write also takes the
+    // source's resolution, where it has one, over Params'.
+    app::MetadataUse Metadata = app::MetadataUse::Remove;
+    // What loading and saving did to the picture besides reading and writing it, in the
+    // user's words ("turned upright (orientation 6)"), for a log's detail; a load starts afresh.
+    std::vector<std::string> Notes;
 
     // Replaces the bitmap of the view's current layer (layer 0 unless a layer was added).
     void LoadFromFile(const std::filesystem::path& path);
@@ -73,11 +82,16 @@ public:
 private:
     void Abort(std::string reason);
     codecs::Bytes Encode(codecs::WriterFn writer);
+    codecs::Bytes EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params);
     void Progress(int percent) const {
         if (OnProgress) OnProgress(percent);
     }
 
     imageops::TImageView& m_view;
+    PhotoMetadata m_metadata;
+    bool m_turned = false;    // the loaded picture was turned upright
+    double m_sourceDpiX = 0;  // the loaded file's resolution; 0 when it gives none
+    double m_sourceDpiY = 0;
     bool m_aborting = false;
     std::string m_reason;
 };

@@ -23,6 +23,9 @@ struct LogRow {
     std::filesystem::path path;  // the full path the run writes the row's file to
     LogStatus status = LogStatus::Processing;
     std::string reason;  // why, for LogStatus::Error
+    // What the run did to the picture besides the chain, for a log that asks ("turned upright
+    // (orientation 6); converted to sRGB from Adobe RGB (1998)"); empty when nothing.
+    std::string detail = {};
     // The time the file's work took (reading, the chain, writing); 0 for a file settled
     // without it (skipped, refused).
     std::chrono::microseconds elapsed{0};

@@ -42,6 +42,14 @@ _photerra_cli()
             COMPREPLY=($(compgen -W 'ask overwrite skip' -- "$cur"))
             return
             ;;
+        --icc)
+            COMPREPLY=($(compgen -W 'keep srgb' -- "$cur"))
+            return
+            ;;
+        --metadata)
+            COMPREPLY=($(compgen -W 'remove keep keep-no-location' -- "$cur"))
+            return
+            ;;
         --digits)
             COMPREPLY=($(compgen -W '1 2 3 4 5' -- "$cur"))
             return

@@ -15,8 +15,8 @@ build=(
   libimagequant-dev libraw-dev libjxr-dev libgdcm-dev libwmf-dev libemf2svg-dev
   libavformat-dev libavcodec-dev libswscale-dev
   libwebp-dev libheif-dev libavif-dev libjxl-dev
-  # colour profiles
-  liblcms2-dev
+  # colour profiles; EXIF, XMP and IPTC
+  liblcms2-dev libexiv2-dev
   # libwmf's pkg-config file links expat, which libwmf-dev does not bring
   libexpat1-dev
   # the MIME types the desktop entry declares for the formats read
@@ -33,6 +33,8 @@ test=(
   clang-format-14
   # independent readers the codec tests check our files with
   imagemagick ghostscript libtiff-tools qpdf libopenjp2-tools giflib-tools libjxr-tools pngcheck
+  # independent readers of the metadata the runs keep
+  exiv2 libimage-exiftool-perl
   webp libheif-examples libavif-bin libjxl-tools
   # the README's multi-machine recipe; the checks of the desktop entry, AppStream file and completion
   parallel rsync desktop-file-utils appstream bash-completion

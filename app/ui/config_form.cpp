@@ -156,9 +156,24 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     profilesRow->addWidget(profilesLabel);
     profilesRow->addWidget(m_profilesBox);
     profilesRow->addStretch();
+    // In the order of MetadataUse.
+    m_metadataBox = new QComboBox(photos);
+    m_metadataBox->setObjectName("MetadataBox");
+    m_metadataBox->addItems({"Remove", "Keep", "Keep without location"});
+    m_metadataBox->setToolTip(
+        "Keep: the camera, date, copyright and other EXIF, XMP and IPTC fields of a photograph go "
+        "into JPEG, PNG and TIFF outputs.\nKeep without location: the same without GPS positions "
+        "and place names.");
+    auto* metadataLabel = new QLabel("Metadata:", photos);
+    metadataLabel->setBuddy(m_metadataBox);
+    auto* metadataRow = new QHBoxLayout;
+    metadataRow->addWidget(metadataLabel);
+    metadataRow->addWidget(m_metadataBox);
+    metadataRow->addStretch();
     auto* photosLayout = new QVBoxLayout(photos);
     photosLayout->addWidget(m_uprightBox);
     photosLayout->addLayout(profilesRow);
+    photosLayout->addLayout(metadataRow);
     photosLayout->addWidget(m_keepDatesBox);
     photosLayout->addStretch();
 
@@ -218,6 +233,7 @@ void TConfigForm::Load() {
     m_uprightBox->setChecked(photo.turnUpright);
     m_keepDatesBox->setChecked(photo.keepFileDates);
     m_profilesBox->setCurrentIndex(static_cast<int>(photo.colourProfiles));
+    m_metadataBox->setCurrentIndex(static_cast<int>(photo.metadata));
     m_keepTree->setChecked(options.keepFolderTree);
     Edit1Change();
 }
@@ -298,6 +314,7 @@ void TConfigForm::Store() {
     photo.turnUpright = m_uprightBox->isChecked();
     photo.keepFileDates = m_keepDatesBox->isChecked();
     photo.colourProfiles = m_profilesBox->currentIndex() == 1 ? ColourProfiles::ConvertToSrgb : ColourProfiles::Keep;
+    photo.metadata = static_cast<MetadataUse>(std::clamp(m_metadataBox->currentIndex(), 0, 2));
     options.keepFolderTree = m_keepTree->isChecked();
     StoreRunOptions(ConfigIni(), options);
     StoreRememberListOption(ConfigIni(), m_rememberList->isChecked());

@@ -70,6 +70,7 @@ private:
     QCheckBox* m_uprightBox;
     QCheckBox* m_keepDatesBox;
     QComboBox* m_profilesBox;
+    QComboBox* m_metadataBox;
     QCheckBox* m_keepTree;
     QPushButton* m_button1;
     QPushButton* m_button2;

@@ -64,6 +64,8 @@ DecodedImage ReadAvif(ByteView file, const ProgressFn& progress) {
     const bool alpha = decoded.alphaPlane != nullptr;
     result.info.bitsPerSample = static_cast<int>(decoded.depth);
     result.info.samplesPerPixel = decoded.yuvFormat == AVIF_PIXEL_FORMAT_YUV400 ? (alpha ? 2 : 1) : (alpha ? 4 : 3);
+    if (decoded.icc.data && decoded.icc.size > 0)
+        result.info.iccProfile.assign(decoded.icc.data, decoded.icc.data + decoded.icc.size);
     TImageBuffer& image = result.image;
     image = AllocateImage(decoded.width, decoded.height, TPixelFormat::pf24RGB);
     avifRGBImage rgb;

@@ -107,6 +107,13 @@ DecodedImage ReadHeif(ByteView file, const ProgressFn& progress) {
     DecodedImage result;
     result.info.bitsPerSample = lumaBits;
     result.info.samplesPerPixel = alpha ? 4 : 3;
+    if (heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_not_present) {
+        result.info.iccProfile.resize(heif_image_handle_get_raw_color_profile_size(handle.get()));
+        // An nclx colour description is no ICC profile: it comes back as an error, and goes.
+        if (result.info.iccProfile.empty() ||
+            heif_image_handle_get_raw_color_profile(handle.get(), result.info.iccProfile.data()).code != heif_error_Ok)
+            result.info.iccProfile.clear();
+    }
     result.image = AllocateImage(heif_image_get_width(decoded.get(), heif_channel_interleaved),
                                  heif_image_get_height(decoded.get(), heif_channel_interleaved), TPixelFormat::pf24RGB);
     CopyRows(decoded.get(), bits, alpha, result.image);

@@ -89,15 +89,21 @@ void DecodeStill(ByteView file, bool alpha, TImageBuffer& image) {
     if (alpha) SplitBgraRows(bgra.data(), width * 4, image);
 }
 
-int Orientation(ByteView file) {
+// The EXIF orientation (1 without one) and the ICC profile of the extended format's chunks.
+void ReadChunks(ByteView file, ImageInfo& info) {
     const WebPData data{file.data(), file.size()};
     const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
-    if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
+    if (!demux) return;
+    const std::uint32_t flags = WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS);
     WebPChunkIterator chunk;
-    if (!WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) return 1;
-    const int orientation = ExifOrientation(ByteView(chunk.chunk.bytes, chunk.chunk.size));
-    WebPDemuxReleaseChunkIterator(&chunk);
-    return orientation;
+    if ((flags & EXIF_FLAG) && WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) {
+        info.orientation = ExifOrientation(ByteView(chunk.chunk.bytes, chunk.chunk.size));
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if ((flags & ICCP_FLAG) && WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+        info.iccProfile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
 }
 
 }  // namespace
@@ -106,12 +112,11 @@ DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
     if (status != VP8_STATUS_OK) Refuse(file, status);
-    const int orientation = Orientation(file);
-    NoteOrientation(orientation);
-    CheckDecodeSize(features.width, features.height);
     DecodedImage result;
+    ReadChunks(file, result.info);
+    NoteOrientation(result.info.orientation);
+    CheckDecodeSize(features.width, features.height);
     result.info.samplesPerPixel = features.has_alpha ? 4 : 3;
-    result.info.orientation = orientation;
     TImageBuffer& image = result.image;
     image.AllocateForOverwrite(features.width, features.height, TPixelFormat::pf24RGB);
     if (progress) progress(10);

@@ -19,15 +19,17 @@ TEST(PhotoOptions, OldFilesGetTheDefaultsAndStoringAddsOnlyTheNewKeys) {
     EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini"), (PhotoOptions{.turnUpright = true, .keepFileDates = false}));
     EXPECT_EQ(app::LoadPhotoOptions(dir / "missing.ini"), PhotoOptions{});
 
-    const PhotoOptions changed{
-        .turnUpright = false, .keepFileDates = true, .colourProfiles = app::ColourProfiles::ConvertToSrgb};
+    const PhotoOptions changed{.turnUpright = false,
+                               .keepFileDates = true,
+                               .colourProfiles = app::ColourProfiles::ConvertToSrgb,
+                               .metadata = app::MetadataUse::KeepWithoutLocation};
     app::StorePhotoOptions(dir / "Config.ini", changed);
-    EXPECT_EQ(ReadFile(dir / "Config.ini"), old + "TurnUpright=0\nKeepFileDates=1\nColourProfiles=1\n");
+    EXPECT_EQ(ReadFile(dir / "Config.ini"), old + "TurnUpright=0\nKeepFileDates=1\nColourProfiles=1\nMetadata=2\n");
     EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini"), changed);
 
     // A choice a later version may add is not taken for one of ours.
-    WriteFile(dir / "Config.ini", "[Config]\nColourProfiles=7\n");
-    EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini").colourProfiles, app::ColourProfiles::Keep);
+    WriteFile(dir / "Config.ini", "[Config]\nColourProfiles=7\nMetadata=3\n");
+    EXPECT_EQ(app::LoadPhotoOptions(dir / "Config.ini"), PhotoOptions{});
 
     WriteFile(dir / "Config.ini", "[Config]\nTurnUpright=yes\n");
     EXPECT_THROW(app::LoadPhotoOptions(dir / "Config.ini"), base::ConvertError);

@@ -28,19 +28,23 @@ TEST(CliOptions, OverridesAndInputs) {
     const CliOptions bare = ParseArguments({"-j", "1", "x.png"});
     EXPECT_EQ(bare.jobs, 1);
     EXPECT_FALSE(bare.formatRow || bare.policy || bare.rename || bare.config || bare.upright || bare.keepDates ||
-                 bare.colourProfiles);
+                 bare.colourProfiles || bare.metadata);
     const CliOptions photo = ParseArguments({"--upright=no", "--keep-dates", "x.png"});
     EXPECT_EQ(photo.upright, false);
     EXPECT_TRUE(photo.keepDates);
     EXPECT_EQ(ParseArguments({"--upright", "yes", "x.png"}).upright, true);
     EXPECT_EQ(ParseArguments({"--icc", "srgb", "x.png"}).colourProfiles, app::ColourProfiles::ConvertToSrgb);
     EXPECT_EQ(ParseArguments({"--icc=keep", "x.png"}).colourProfiles, app::ColourProfiles::Keep);
+    EXPECT_EQ(ParseArguments({"--metadata", "keep-no-location", "x.png"}).metadata,
+              app::MetadataUse::KeepWithoutLocation);
+    EXPECT_EQ(ParseArguments({"--metadata=remove", "x.png"}).metadata, app::MetadataUse::Remove);
     EXPECT_TRUE(ParseArguments({"--help"}).help);
     EXPECT_TRUE(ParseArguments({"--version"}).version);
     EXPECT_TRUE(ParseArguments({"--list-formats"}).listFormats);
     EXPECT_TRUE(ParseArguments({"--config", "c", "--list-presets"}).listPresets);
     const CliOptions batch = ParseArguments({"--log", "json", "--keep-tree", "--plan", "x.png"});
     EXPECT_TRUE(batch.jsonLog && batch.keepTree && batch.plan);
+    EXPECT_TRUE(ParseArguments({"--verbose", "x.png"}).verbose);
     EXPECT_FALSE(ParseArguments({"--log=tab", "x.png"}).jsonLog);
 }
 
@@ -77,7 +81,7 @@ TEST(CliOptions, UsageErrors) {
                           Case{{"--upright", "on", "a"}, "yes or no, not \"on\""},
                           Case{{"--subfolders=1", "a"}, "takes no value"},
                           Case{{"--version=2"}, "takes no value"},
-                          Case{{"--verbose", "a"}, "unknown option --verbose"},
+                          Case{{"--verbose=1", "a"}, "takes no value"},
                           Case{{"--log", "xml", "a"}, "tab or json"},
                           Case{{"--plan=1", "a"}, "takes no value"},
                           Case{{"--format", "jpg,,png", "a"}, "an empty item"},
@@ -86,8 +90,8 @@ TEST(CliOptions, UsageErrors) {
                           Case{{"--format", "png,PNG", "a"}, "\"PNG\" writes .png"},
                           Case{{"--format", "2,9", "a"}, "writes .bmp"},
                           Case{{"--estimate", "a"}, "goes with --plan"},
-
-                          Case{{"--icc", "adobe", "a"}, "keep or srgb, not \"adobe\""}}) {
+                          Case{{"--icc", "adobe", "a"}, "keep or srgb, not \"adobe\""},
+                          Case{{"--metadata", "all", "a"}, "remove, keep or keep-no-location"}}) {
         try {
             ParseArguments(c.args);
             ADD_FAILURE() << c.says << ": accepted";

@@ -118,13 +118,19 @@ private slots:
         upright->setChecked(false);
         dates->setChecked(true);
         profiles->setCurrentIndex(1);
+        auto* metadata = Child<QComboBox>(form, "MetadataBox");
+        QCOMPARE(metadata->currentText(), QString("Remove"));
+        metadata->setCurrentIndex(2);
         Child<QPushButton>(form, "Button1")->click();
         const base::IniFile ini(m_env->ConfigFolder() + "Config.ini");
         QCOMPARE(ini.ReadString("Config", "TurnUpright", ""), std::string("0"));
         QCOMPARE(ini.ReadString("Config", "KeepFileDates", ""), std::string("1"));
         QCOMPARE(ini.ReadString("Config", "ColourProfiles", ""), std::string("1"));
-        const app::PhotoOptions stored{
-            .turnUpright = false, .keepFileDates = true, .colourProfiles = app::ColourProfiles::ConvertToSrgb};
+        QCOMPARE(ini.ReadString("Config", "Metadata", ""), std::string("2"));
+        const app::PhotoOptions stored{.turnUpright = false,
+                                       .keepFileDates = true,
+                                       .colourProfiles = app::ColourProfiles::ConvertToSrgb,
+                                       .metadata = app::MetadataUse::KeepWithoutLocation};
         QVERIFY(app::ProgramPhotoOptions() == stored);
 
         form.show();
@@ -135,6 +141,7 @@ private slots:
         QVERIFY(dates->isChecked());
         QVERIFY(!upright->isChecked());
         QCOMPARE(profiles->currentText(), QString("Convert to sRGB"));
+        QCOMPARE(metadata->currentText(), QString("Keep without location"));
     }
 
     void emptyStartNumberIsRefusedAndNothingStored() {

@@ -262,6 +262,8 @@ TEST_F(BatchTest, PhotoOptionsReachEveryFile) {
         Run(record);
         ASSERT_EQ(record.rows.size(), 1u);
         EXPECT_EQ(record.rows[0].reason, "");
+        // The row says what was done besides the chain, for a log that shows it.
+        EXPECT_EQ(record.rows[0].detail, c.upright ? "turned upright (orientation 6)" : "");
         const TImageBuffer written = ReadImage(c.folder / "portrait.png");
         EXPECT_EQ(written.Width(), c.upright ? 7 : 13);
         if (!c.upright) {

@@ -1,0 +1,114 @@
+// Metadata kept, kept without location, or removed, checked with exiftool, a reader that
+// shares no code with Exiv2: the camera, date, copyright, XMP and IPTC fields survive, GPS and
+// place names go when asked, and the fields that describe the picture match the one written.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "io_test_helpers.h"
+#include "output/codecs/jpeg.h"
+#include "output/codecs/png.h"
+#include "output/image_io.h"
+
+namespace {
+
+using output::TImageIO;
+using testing_support::TempDir;
+
+// exiftool's short listing of a file, one "[GROUP] Tag: value" a line, every copy of a tag.
+std::string ExifTool(const std::filesystem::path& file) {
+    const std::string command = "exiftool -S -G0 -a '" + file.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
+    return text;
+}
+
+bool Says(const std::string& listing, const std::string& line) {
+    return listing.find(line + "\n") != std::string::npos;
+}
+
+// A 24 x 16 picture stored turned (orientation 6: shown 16 x 24), with camera, date,
+// copyright, GPS, a thumbnail, XMP and IPTC fields.
+std::filesystem::path TaggedSource(const TempDir& dir) {
+    const auto thumb = dir / "thumb.jpg", source = dir / "source.jpg";
+    io_test::Save(thumb, output::codecs::WriteJpeg(io_test::Gradient(8, 8), {}));
+    io_test::Save(source, output::codecs::WriteJpeg(io_test::Gradient(24, 16), {}));
+    EXPECT_TRUE(
+        io_test::Run("exiftool -q -overwrite_original -Make=TestCam -Model=X1 '-DateTimeOriginal=2024:05:01 10:00:00' "
+                     "'-Copyright=Jane Doe' -GPSLatitude=48.85 -GPSLatitudeRef=N -GPSLongitude=2.35 -GPSLongitudeRef=E "
+                     "-GPSAltitude=35 '-XMP-dc:Creator=Jane Doe' -XMP-photoshop:City=Paris -XMP-exif:GPSLatitude=48.85 "
+                     "-IPTC:City=Paris '-IPTC:CopyrightNotice=Jane Doe' -Orientation#=6 -ExifImageWidth=24 "
+                     "-ExifImageHeight=16 '-ThumbnailImage<=" +
+                     thumb.string() + "' '" + source.string() + "'"));
+    return source;
+}
+
+TEST(PhotoMetadata, KeptWithoutLocationOrRemovedAsAsked) {
+    if (!io_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const auto source = TaggedSource(dir);
+    ASSERT_TRUE(Says(ExifTool(source), "[EXIF] GPSLatitudeRef: North"));
+    const char* const kept[] = {
+        "[EXIF] Make: TestCam",       "[EXIF] Model: X1",        "[EXIF] DateTimeOriginal: 2024:05:01 10:00:00",
+        "[EXIF] Copyright: Jane Doe", "[XMP] Creator: Jane Doe", "[IPTC] CopyrightNotice: Jane Doe"};
+    const char* const location[] = {"GPSLatitude", "GPSLongitude", "GPSAltitude", "City"};
+    struct Case {
+        app::MetadataUse use;
+        const char* name;
+    };
+    for (const Case& c : {Case{app::MetadataUse::Keep, "keep"}, Case{app::MetadataUse::KeepWithoutLocation, "nogps"},
+                          Case{app::MetadataUse::Remove, "remove"}}) {
+        for (const char* extension : {".jpg", ".png", ".tif"}) {
+            const auto target = dir / (std::string(c.name) + extension);
+            SCOPED_TRACE(target.filename().string());
+            imageops::TImageView view;
+            TImageIO io(view);
+            io.Upright = true;
+            io.Metadata = c.use;
+            io.LoadFromFile(source);
+            io.SaveToFile(target);
+            ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+            const std::string listing = ExifTool(target);
+            for (const char* line : kept) EXPECT_EQ(Says(listing, line), c.use != app::MetadataUse::Remove) << line;
+            for (const char* tag : location)
+                EXPECT_EQ(listing.find(std::string(tag) + ":") != std::string::npos, c.use == app::MetadataUse::Keep)
+                    << tag;
+            // Whatever is said about the picture is about the one written: shown upright, 16 x 24,
+            // without the source's thumbnail.
+            EXPECT_EQ(listing.find("Orientation: Rotate"), std::string::npos);
+            EXPECT_EQ(listing.find("ThumbnailImage"), std::string::npos);
+            if (c.use != app::MetadataUse::Remove) {
+                EXPECT_TRUE(Says(listing, "[EXIF] ExifImageWidth: 16")) << listing;
+                EXPECT_TRUE(Says(listing, "[EXIF] ExifImageHeight: 24"));
+            }
+        }
+    }
+}
+
+// Kept metadata brings the source's resolution with it; removed, the record's stays.
+TEST(PhotoMetadata, KeepTakesTheSourcesResolution) {
+    if (!io_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const auto source = dir / "source.jpg";
+    output::TIOParams dense;
+    dense.DPIX = dense.DPIY = 240;
+    io_test::Save(source, output::codecs::WriteJpeg(io_test::Gradient(8, 8), dense));
+    ASSERT_TRUE(io_test::Run("exiftool -q -overwrite_original -Make=TestCam '" + source.string() + "'"));
+    for (const app::MetadataUse use : {app::MetadataUse::Keep, app::MetadataUse::Remove}) {
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.Metadata = use;
+        io.LoadFromFile(source);
+        io.Params = {};  // as a run puts its own record in place
+        io.SaveToFile(dir / "out.png");
+        const auto back = output::codecs::ReadPng(io_test::Load(dir / "out.png"));
+        EXPECT_NEAR(back.info.dpiX, use == app::MetadataUse::Keep ? 240 : 300, 0.5);
+    }
+}
+
+}  // namespace
