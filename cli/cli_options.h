@@ -23,7 +23,7 @@ struct CliOptions {
     std::optional<std::filesystem::path> config;
     std::optional<std::string> preset;
     std::optional<std::filesystem::path> out;
-    std::optional<int> formatRow;  // 0..17
+    std::optional<int> formatRow;  // a row of output::kFormatRows
     // The rows after the first of a list ("--format jpg,png"): each source is written in
     // every one of them too.
     std::vector<int> moreFormatRows;
@@ -54,7 +54,7 @@ struct CliOptions {
 // and "-j 4" too; "--" ends the options. Throws UsageError.
 CliOptions ParseArguments(const std::vector<std::string>& arguments);
 
-// A catalogue row by number (0..17) or by format code, in any letter case ("png", "J2K");
+// A catalogue row by number or by format code, in any letter case ("png", "J2K");
 // a code shared by two rows names the first. Throws UsageError.
 int FormatRowFromText(const std::string& text);
 

@@ -9,13 +9,14 @@ namespace output {
 // The format settings page a catalogue row opens.
 enum class SettingsPage { None, fpJPEG, fpBMP, fpPNG, fpGIF, fpTIFF, fpPCX, fpTGA, fpJ2000 };
 
-// One row of the output format list, made from a literal "CCC - Description".
+// One row of the output format list, made from a literal "CODE - Description" (codes of three
+// letters, and of four for the later formats).
 struct FormatRow {
     std::string_view literal;
     SettingsPage page;
 
-    constexpr std::string_view Code() const { return literal.substr(0, 3); }
-    constexpr std::string_view Description() const { return literal.substr(6); }
+    constexpr std::string_view Code() const { return literal.substr(0, literal.find(" - ")); }
+    constexpr std::string_view Description() const { return literal.substr(literal.find(" - ") + 3); }
     // The list's third column: "*" for a row with a settings page.
     constexpr std::string_view SettingsMark() const { return page == SettingsPage::None ? "" : "*"; }
 };
@@ -23,7 +24,8 @@ struct FormatRow {
 // Row 0 keeps each source's own format and extension.
 inline constexpr int kOriginalFormatRow = 0;
 
-inline constexpr std::array<FormatRow, 18> kFormatRows = {{
+// Stored row numbers (Config.ini, presets, --format) keep their meaning: rows are appended.
+inline constexpr std::array<FormatRow, 22> kFormatRows = {{
     {"--- - According to the Original Format", SettingsPage::None},
     {"JPG - JPEG Bitmap", SettingsPage::fpJPEG},
     {"BMP - Windows Bitmap", SettingsPage::fpBMP},
@@ -42,9 +44,13 @@ inline constexpr std::array<FormatRow, 18> kFormatRows = {{
     {"JP2 - JPEG2000", SettingsPage::fpJ2000},
     {"J2k - JPEG2000 Code Stream", SettingsPage::None},
     {"DCX - Multipage PCX", SettingsPage::None},
+    {"WEBP - WebP Image", SettingsPage::None},
+    {"AVIF - AV1 Image File", SettingsPage::None},
+    {"HEIC - High Efficiency Image File", SettingsPage::None},
+    {"JXL - JPEG XL", SettingsPage::None},
 }};
 
-// The row at index, or nullptr outside 0..17 (no selection, a damaged Config.ini).
+// The row at index, or nullptr outside the catalogue (no selection, a damaged Config.ini).
 const FormatRow* FindFormatRow(int index);
 
 // The extension a run writes under a row, without the dot: the code in lower case ("j2k"),

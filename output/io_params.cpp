@@ -20,15 +20,22 @@ namespace output {
 namespace {
 
 constexpr std::string_view kMagic = "Photerra format settings";
-constexpr int kLayoutVersion = 1;
+constexpr int kLayoutVersion = 2;
 constexpr std::string_view kEnd = "END";
 
-// One stored field: its key, how to write it and how to take it back (false: bad value).
+// One stored field: its key, how to write it and how to take it back (false: bad value), and
+// the layout that added it (files of earlier layouts lack it).
 struct Field {
     std::string_view key;
     std::string (*get)(const TIOParams&);
     bool (*set)(TIOParams&, std::string_view);
+    int since = 1;
 };
+
+Field Since(int layout, Field field) {
+    field.since = layout;
+    return field;
+}
 
 std::optional<long long> ParseInteger(std::string_view text) {
     long long value = 0;
@@ -167,6 +174,10 @@ template <>
 struct EnumNames<TPdfCompression> {
     static constexpr std::array<std::string_view, 4> kNames{"Uncompressed", "RunLength", "G4Fax", "Flate"};
 };
+template <>
+struct EnumNames<TAvifChroma> {
+    static constexpr std::array<std::string_view, 2> kNames{"Yuv420", "Yuv444"};
+};
 
 template <auto Member>
 Field EnumField(std::string_view key) {
@@ -236,6 +247,18 @@ const std::span<const Field> Fields() {
         IntField<&P::PDF_PAPERWIDTH, 1, kIntMax>("PDF_PAPERWIDTH"),
         IntField<&P::PDF_PAPERHEIGHT, 1, kIntMax>("PDF_PAPERHEIGHT"),
         EnumField<&P::PDF_COMPRESSION>("PDF_COMPRESSION"),
+        Since(2, IntField<&P::WEBP_QUALITY, 0, 100>("WEBP_QUALITY")),
+        Since(2, BoolField<&P::WEBP_LOSSLESS>("WEBP_LOSSLESS")),
+        Since(2, IntField<&P::WEBP_METHOD, 0, 6>("WEBP_METHOD")),
+        Since(2, IntField<&P::AVIF_QUALITY, 0, 100>("AVIF_QUALITY")),
+        Since(2, IntField<&P::AVIF_SPEED, 0, 10>("AVIF_SPEED")),
+        Since(2, EnumField<&P::AVIF_CHROMA>("AVIF_CHROMA")),
+        Since(2, BoolField<&P::AVIF_LOSSLESS>("AVIF_LOSSLESS")),
+        Since(2, IntField<&P::HEIC_QUALITY, 0, 100>("HEIC_QUALITY")),
+        Since(2, BoolField<&P::HEIC_LOSSLESS>("HEIC_LOSSLESS")),
+        Since(2, IntField<&P::JXL_QUALITY, 0, 100>("JXL_QUALITY")),
+        Since(2, IntField<&P::JXL_EFFORT, 1, 9>("JXL_EFFORT")),
+        Since(2, BoolField<&P::JXL_LOSSLESS>("JXL_LOSSLESS")),
     };
     return kFields;
 }
@@ -256,7 +279,8 @@ TIOParams Parse(const std::filesystem::path& path, const std::string& text) {
 
     TIOParams params;
     std::map<std::string_view, const Field*> pending;
-    for (const Field& field : Fields()) pending.emplace(field.key, &field);
+    for (const Field& field : Fields())
+        if (field.since <= *version) pending.emplace(field.key, &field);
     bool ended = false;
     while (std::getline(lines, line)) {
         if (line == kEnd) {

@@ -42,6 +42,8 @@ enum class TRunLength : int { Uncompressed, RLE };
 enum class TJ2000ColorSpace : int { GrayScale, RGB, YCbCr };
 // Compression of bilevel images in a PDF.
 enum class TPdfCompression : int { Uncompressed, RunLength, G4Fax, Flate };
+// How an AVIF's colour is sampled: at half size each way (4:2:0) or at full size (4:4:4).
+enum class TAvifChroma : int { Yuv420, Yuv444 };
 
 // The save parameters of every output format, and what a reader learned about the file it
 // read (depth, resolution). One record is shared by all writers: each takes only its own
@@ -99,6 +101,24 @@ struct TIOParams {
     int PDF_PAPERHEIGHT = 842;
     TPdfCompression PDF_COMPRESSION = TPdfCompression::G4Fax;
 
+    // The defaults were measured on photographs for the web: each quality is the lowest whose
+    // results a photographer would accept at full size, at an encoder effort that stays fast.
+    int WEBP_QUALITY = 80;  // 0..100
+    bool WEBP_LOSSLESS = false;
+    int WEBP_METHOD = 4;  // 0 fastest .. 6 smallest
+
+    int AVIF_QUALITY = 60;  // 0..100, colour and alpha
+    int AVIF_SPEED = 6;     // 0 slowest, smallest .. 10 fastest
+    TAvifChroma AVIF_CHROMA = TAvifChroma::Yuv420;
+    bool AVIF_LOSSLESS = false;
+
+    int HEIC_QUALITY = 50;  // 0..100
+    bool HEIC_LOSSLESS = false;
+
+    int JXL_QUALITY = 85;  // 0..100
+    int JXL_EFFORT = 7;    // 1 fastest .. 9 smallest
+    bool JXL_LOSSLESS = false;
+
     void Assign(const TIOParams& other) { *this = other; }
     friend bool operator==(const TIOParams&, const TIOParams&) = default;
 };
@@ -108,7 +128,8 @@ struct TIOParams {
 // "KEY=value" per field of TIOParams, in any order, each exactly once (enumerations by the
 // names of their values, colours and numbers in decimal, texts with backslash escapes for
 // backslash, line feed and carriage return); the last line is "END". A file missing any of
-// this is refused whole.
+// this is refused whole. Layout 2 added the WebP, AVIF, HEIC and JPEG XL fields: a layout 1
+// file has none of them, and they take their defaults.
 
 // Reads the file into params. On any failure params is reset to the defaults and the
 // function throws: FileIOError "Cannot open file ..." when the file cannot be opened or read,

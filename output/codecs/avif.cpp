@@ -2,6 +2,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,70 @@ DecodedImage ReadAvif(ByteView file, const ProgressFn& progress) {
     ApplyTransformations(decoded, image);
     if (progress) progress(100);
     return result;
+}
+
+namespace {
+
+struct AvifWriteDeleter {
+    void operator()(avifImage* image) const { avifImageDestroy(image); }
+    void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
+};
+
+struct RwDataFreer {
+    avifRWData& data;
+    ~RwDataFreer() { avifRWDataFree(&data); }
+};
+
+void CheckWrite(avifResult result) {
+    if (result == AVIF_RESULT_OK) return;
+    if (result == AVIF_RESULT_OUT_OF_MEMORY) throw DecodeError("Not enough memory to write the AVIF file");
+    throw DecodeError(std::string("The AVIF file cannot be written (") + avifResultToString(result) + ")");
+}
+
+// AV1's quantiser (0 best .. 63) for a quality of 0..100, as libavif's own quality scale maps it.
+int Quantizer(int quality) { return ((100 - std::clamp(quality, 0, 100)) * 63 + 50) / 100; }
+
+}  // namespace
+
+Bytes WriteAvif(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    const bool alpha = HasTransparency(image);
+    const bool lossless = params.AVIF_LOSSLESS;
+    // Grey pictures keep luma alone; lossless codes the colours themselves at full size.
+    const avifPixelFormat yuv = AllGrey(image)                                          ? AVIF_PIXEL_FORMAT_YUV400
+                                : lossless || params.AVIF_CHROMA == TAvifChroma::Yuv444 ? AVIF_PIXEL_FORMAT_YUV444
+                                                                                        : AVIF_PIXEL_FORMAT_YUV420;
+    const std::unique_ptr<avifImage, AvifWriteDeleter> picture(
+        avifImageCreate(static_cast<std::uint32_t>(image.Width()), static_cast<std::uint32_t>(image.Height()), 8, yuv));
+    if (!picture) throw DecodeError("Not enough memory to write the AVIF file");
+    picture->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
+    picture->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    picture->matrixCoefficients = lossless && yuv != AVIF_PIXEL_FORMAT_YUV400 ? AVIF_MATRIX_COEFFICIENTS_IDENTITY
+                                                                              : AVIF_MATRIX_COEFFICIENTS_BT601;
+    picture->yuvRange = AVIF_RANGE_FULL;
+    std::vector<std::uint8_t> pixels = InterleavedRows(image, alpha ? 4 : 3);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, picture.get());
+    rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+    rgb.depth = 8;
+    rgb.pixels = pixels.data();
+    rgb.rowBytes = static_cast<std::uint32_t>(image.Width() * (alpha ? 4 : 3));
+    CheckWrite(avifImageRGBToYUV(picture.get(), &rgb));
+
+    const std::unique_ptr<avifEncoder, AvifWriteDeleter> encoder(avifEncoderCreate());
+    if (!encoder) throw DecodeError("Not enough memory to write the AVIF file");
+    encoder->maxThreads = imageops::WorkerThreads();
+    encoder->speed = std::clamp(params.AVIF_SPEED, AVIF_SPEED_SLOWEST, AVIF_SPEED_FASTEST);
+    const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : Quantizer(params.AVIF_QUALITY);
+    encoder->minQuantizer = encoder->maxQuantizer = quantizer;
+    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = quantizer;
+    if (progress) progress(10);
+    avifRWData output = AVIF_DATA_EMPTY;
+    const RwDataFreer freeOutput{output};
+    CheckWrite(avifEncoderWrite(encoder.get(), picture.get(), &output));
+    if (progress) progress(100);
+    return Bytes(output.data, output.data + output.size);
 }
 
 }  // namespace output::codecs

@@ -152,6 +152,37 @@ void SplitBgraRows(const std::uint8_t* pixels, std::size_t stride, TImageBuffer&
         SplitBgra(pixels + stride * static_cast<std::size_t>(y), image.RgbLine(y), alpha.ScanLine(y), image.Width());
 }
 
+std::vector<std::uint8_t> InterleavedRows(const TImageBuffer& image, int channels) {
+    const int width = image.Width();
+    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(image.Height()));
+    std::vector<TRGB> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < image.Height(); ++y) {
+        RgbRow(image, y, row.data());
+        const std::uint8_t* alpha = image.HasAlphaChannel() ? image.AlphaChannel()->ScanLine(y) : nullptr;
+        std::uint8_t* out = pixels.data() + stride * static_cast<std::size_t>(y);
+        const auto put = [&](auto pixel) {
+            for (int x = 0; x < width; ++x)
+                pixel(row[static_cast<std::size_t>(x)], alpha ? alpha[x] : std::uint8_t{255});
+        };
+        switch (channels) {
+            case 1:
+                put([&](TRGB c, std::uint8_t) { *out++ = c.g; });
+                break;
+            case 2:
+                put([&](TRGB c, std::uint8_t a) { *out++ = c.g, *out++ = a; });
+                break;
+            case 3:
+                put([&](TRGB c, std::uint8_t) { *out++ = c.r, *out++ = c.g, *out++ = c.b; });
+                break;
+            default:
+                put([&](TRGB c, std::uint8_t a) { *out++ = c.r, *out++ = c.g, *out++ = c.b, *out++ = a; });
+                break;
+        }
+    }
+    return pixels;
+}
+
 bool AllGrey(const TImageBuffer& image) {
     if (image.PixelFormat() == imageops::TPixelFormat::pf1g) return true;
     for (int y = 0; y < image.Height(); ++y) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output/codecs/codec_types.h"
 
@@ -102,6 +103,11 @@ void SplitBgra(const std::uint8_t* bgra, imageops::TRGB* rgb, std::uint8_t* alph
 // Rows of blue, green, red, alpha bytes, `stride` bytes apart, into a pf24RGB picture of their
 // size and its alpha plane (made when missing).
 void SplitBgraRows(const std::uint8_t* pixels, std::size_t stride, imageops::TImageBuffer& image);
+
+// The picture as rows of bytes one after the other, without padding: `channels` bytes a pixel,
+// 3 red, green, blue, or 4 with alpha (255 where the image has none); 1 grey, or 2 grey and
+// alpha, for pictures that AllGrey finds grey.
+std::vector<std::uint8_t> InterleavedRows(const imageops::TImageBuffer& image, int channels);
 
 // True when every pixel of a pf24RGB buffer has red = green = blue (pf1g counts as grey).
 bool AllGrey(const imageops::TImageBuffer& image);

@@ -62,10 +62,11 @@ constexpr FormatEntry kFormats[] = {
     {"PostScript", "ps", nullptr, WritePostScript},
     {"PostScript", "eps", nullptr, WriteEncapsulatedPostScript},
     {"PDF", "pdf", nullptr, WritePdf},
-    {"WebP", "webp", ReadWebp, nullptr},
-    {"AVIF", "avif", ReadAvif, nullptr},
-    {"HEIF", "heic heif hif", ReadHeif, nullptr},
-    {"JPEG XL", "jxl", ReadJpegXl, nullptr},
+    {"WebP", "webp", ReadWebp, WriteWebp},
+    {"AVIF", "avif", ReadAvif, WriteAvif},
+    {"HEIF", "heic", ReadHeif, WriteHeic},
+    {"HEIF", "heif hif", ReadHeif, nullptr},
+    {"JPEG XL", "jxl", ReadJpegXl, WriteJpegXl},
 };
 
 // Calls visit(extension) for each extension of a row.

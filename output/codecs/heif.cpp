@@ -2,9 +2,12 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "output/codecs/c_byte_buffers.h"
 #include "output/codecs/codec_image.h"
 
 namespace output::codecs {
@@ -31,6 +34,9 @@ struct HeifDeleter {
     void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
     void operator()(heif_image* image) const { heif_image_release(image); }
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+    void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
 };
 
 // A reading step's failure, as the user reads it.
@@ -119,6 +125,107 @@ DecodedImage ReadHeif(ByteView file, const ProgressFn& progress) {
     CopyRows(decoded.get(), bits, alpha, result.image);
     if (progress) progress(100);
     return result;
+}
+
+namespace {
+
+heif_error Append(heif_context*, const void* data, size_t size, void* userdata) {
+    CByteSink& sink = *static_cast<CByteSink*>(userdata);
+    if (SinkWrite(sink, data, size)) return {heif_error_Ok, heif_suberror_Unspecified, ""};
+    return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"};
+}
+
+// A writing step's failure.
+void CheckWrite(const heif_error& error) {
+    if (error.code == heif_error_Ok) return;
+    if (error.code == heif_error_Memory_allocation_error) throw DecodeError("Not enough memory to write the HEIC file");
+    throw DecodeError(std::string("The HEIC file cannot be written (") + (error.message ? error.message : "") + ")");
+}
+
+// The picture as libheif takes it: interleaved RGB(A) that it turns into luma and chroma, or
+// for lossless, planes that x265 codes as they are, green as luma, blue and red as chroma
+// (GBR), which the decoder turns back exactly; libheif's own RGB to GBR conversion does not.
+std::unique_ptr<heif_image, HeifDeleter> MakePicture(const TImageBuffer& image, bool alpha, bool lossless) {
+    const int width = image.Width(), height = image.Height();
+    heif_image* rawImage = nullptr;
+    if (lossless)
+        CheckWrite(heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_444, &rawImage));
+    else
+        CheckWrite(heif_image_create(width, height, heif_colorspace_RGB,
+                                     alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImage));
+    std::unique_ptr<heif_image, HeifDeleter> picture(rawImage);
+    const int channels = alpha ? 4 : 3;
+    const std::vector<std::uint8_t> pixels = InterleavedRows(image, channels);
+    // Where each sample of an interleaved pixel goes: the plane and its offset in the pixel.
+    struct Plane {
+        heif_channel channel;
+        int sample;
+    };
+    std::vector<Plane> planes;
+    if (!lossless) {
+        planes = {{heif_channel_interleaved, 0}};
+    } else {
+        planes = {{heif_channel_Y, 1}, {heif_channel_Cb, 2}, {heif_channel_Cr, 0}};
+        if (alpha) planes.push_back({heif_channel_Alpha, 3});
+    }
+    for (const Plane& plane : planes) {
+        CheckWrite(heif_image_add_plane(picture.get(), plane.channel, width, height, 8));
+        int stride = 0;
+        std::uint8_t* out = heif_image_get_plane(picture.get(), plane.channel, &stride);
+        const int step = plane.channel == heif_channel_interleaved ? channels : 1;
+        if (!out || stride < width * step) throw DecodeError("Not enough memory to write the HEIC file");
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in =
+                pixels.data() + static_cast<std::size_t>(width * channels) * static_cast<std::size_t>(y);
+            std::uint8_t* row = out + static_cast<std::ptrdiff_t>(stride) * y;
+            if (step == channels)
+                std::memcpy(row, in, static_cast<std::size_t>(width * channels));
+            else
+                for (int x = 0; x < width; ++x) row[x] = in[x * channels + plane.sample];
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+Bytes WriteHeic(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+    InitOnce();
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    const bool alpha = HasTransparency(image);
+    const bool lossless = params.HEIC_LOSSLESS;
+    const std::unique_ptr<heif_image, HeifDeleter> picture = MakePicture(image, alpha, lossless);
+
+    const std::unique_ptr<heif_context, HeifDeleter> context(heif_context_alloc());
+    if (!context) throw DecodeError("Not enough memory to write the HEIC file");
+    heif_encoder* rawEncoder = nullptr;
+    CheckWrite(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
+    const std::unique_ptr<heif_encoder, HeifDeleter> encoder(rawEncoder);
+    CheckWrite(heif_encoder_set_lossy_quality(encoder.get(), std::clamp(params.HEIC_QUALITY, 0, 100)));
+    CheckWrite(heif_encoder_set_lossless(encoder.get(), lossless ? 1 : 0));
+    // x265 refuses some very wide or tall pictures (7000 x 16) as beyond the level their area
+    // implies; the stream is the same for every other picture.
+    CheckWrite(heif_encoder_set_parameter(encoder.get(), "x265:allow-non-conformance", "1"));
+    const std::unique_ptr<heif_encoding_options, HeifDeleter> options(heif_encoding_options_alloc());
+    const std::unique_ptr<heif_color_profile_nclx, HeifDeleter> nclx(heif_nclx_color_profile_alloc());
+    if (lossless) {
+        if (!nclx) throw DecodeError("Not enough memory to write the HEIC file");
+        CheckWrite(heif_nclx_color_profile_set_matrix_coefficients(nclx.get(), heif_matrix_coefficients_RGB_GBR));
+        nclx->full_range_flag = 1;
+        CheckWrite(heif_image_set_nclx_color_profile(picture.get(), nclx.get()));
+        options->output_nclx_profile = nclx.get();
+        CheckWrite(heif_encoder_set_parameter(encoder.get(), "chroma", "444"));
+    }
+    if (progress) progress(10);
+    CheckWrite(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(), nullptr));
+    CByteSink sink;
+    const SinkFreer freeSink{sink};
+    heif_writer writer{1, Append};
+    CheckWrite(heif_context_write(context.get(), &writer, &sink));
+    if (sink.failed) throw DecodeError("Not enough memory to write the HEIC file");
+    if (progress) progress(100);
+    return SinkTake(sink);
 }
 
 }  // namespace output::codecs

@@ -10,5 +10,9 @@ namespace output::codecs {
 // shown, so the EXIF orientation that cameras copy beside them is not applied again).
 // Pictures of more than 8 bits are rounded to 8.
 DecodedImage ReadHeif(ByteView file, const ProgressFn& progress = {});
+// HEVC through libheif's x265 encoder: HEIC_QUALITY 0..100, or HEIC_LOSSLESS, which codes the
+// colours themselves (GBR, 4:4:4) so that every pixel comes back. Alpha is written when the
+// picture has any.
+Bytes WriteHeic(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
 
 }  // namespace output::codecs

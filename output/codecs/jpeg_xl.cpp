@@ -1,9 +1,11 @@
 #include "output/codecs/jpeg_xl.h"
 
 #include <jxl/decode.h>
+#include <jxl/encode.h>
 #include <jxl/resizable_parallel_runner.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -122,6 +124,89 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
             RefuseDamaged(file);
         }
     }
+}
+
+namespace {
+
+struct JxlEncoderDeleter {
+    void operator()(JxlEncoder* encoder) const { JxlEncoderDestroy(encoder); }
+};
+
+void CheckWrite(JxlEncoderStatus status, const char* what) {
+    if (status != JXL_ENC_SUCCESS) throw DecodeError(std::string("The JPEG XL file cannot be written (") + what + ")");
+}
+
+// The distance (0 lossless .. 25) of a quality 0..100, as cjxl maps its --quality.
+float Distance(int quality) {
+    const double q = std::clamp(quality, 0, 100);
+    return static_cast<float>(q >= 30 ? 0.1 + (100 - q) * 0.09 : 6.4 + std::pow(2.5, (30 - q) / 5.0) / 6.25);
+}
+
+}  // namespace
+
+Bytes WriteJpegXl(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    const bool alpha = HasTransparency(image);
+    const bool grey = AllGrey(image);
+    const bool lossless = params.JXL_LOSSLESS;
+    const std::unique_ptr<JxlEncoder, JxlEncoderDeleter> encoder(JxlEncoderCreate(nullptr));
+    const std::unique_ptr<void, RunnerDeleter> runner(JxlResizableParallelRunnerCreate(nullptr));
+    if (!encoder || !runner) throw DecodeError("Not enough memory to write the JPEG XL file");
+    JxlEncoder* e = encoder.get();
+    JxlResizableParallelRunnerSetThreads(
+        runner.get(),
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(imageops::WorkerThreads()),
+                                JxlResizableParallelRunnerSuggestThreads(static_cast<std::uint64_t>(image.Width()),
+                                                                         static_cast<std::uint64_t>(image.Height()))));
+    CheckWrite(JxlEncoderSetParallelRunner(e, JxlResizableParallelRunner, runner.get()), "threads");
+
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(image.Width());
+    info.ysize = static_cast<std::uint32_t>(image.Height());
+    info.bits_per_sample = 8;
+    info.num_color_channels = grey ? 1 : 3;
+    info.alpha_bits = alpha ? 8 : 0;
+    info.num_extra_channels = alpha ? 1 : 0;
+    // Lossless keeps the samples themselves rather than the encoder's perceptual colour space.
+    info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    CheckWrite(JxlEncoderSetBasicInfo(e, &info), "its size");
+    JxlColorEncoding colour;
+    JxlColorEncodingSetToSRGB(&colour, grey ? JXL_TRUE : JXL_FALSE);
+    CheckWrite(JxlEncoderSetColorEncoding(e, &colour), "its colour space");
+
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(e, nullptr);
+    if (!settings) throw DecodeError("Not enough memory to write the JPEG XL file");
+    CheckWrite(
+        JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, std::clamp(params.JXL_EFFORT, 1, 9)),
+        "its effort");
+    if (lossless)
+        CheckWrite(JxlEncoderSetFrameLossless(settings, JXL_TRUE), "lossless");
+    else
+        CheckWrite(JxlEncoderSetFrameDistance(settings, Distance(params.JXL_QUALITY)), "its quality");
+
+    const std::uint32_t channels = (grey ? 1u : 3u) + (alpha ? 1u : 0u);
+    const std::vector<std::uint8_t> pixels = InterleavedRows(image, static_cast<int>(channels));
+    const JxlPixelFormat format{channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    if (progress) progress(10);
+    CheckWrite(JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()), "its picture");
+    JxlEncoderCloseInput(e);
+
+    Bytes file(64 * 1024);
+    std::size_t written = 0;
+    for (;;) {
+        std::uint8_t* next = file.data() + written;
+        std::size_t room = file.size() - written;
+        const JxlEncoderStatus status = JxlEncoderProcessOutput(e, &next, &room);
+        written = static_cast<std::size_t>(next - file.data());
+        if (status == JXL_ENC_SUCCESS) break;
+        if (status != JXL_ENC_NEED_MORE_OUTPUT) CheckWrite(status, "encoding");
+        file.resize(file.size() * 2);
+    }
+    file.resize(written);
+    if (progress) progress(100);
+    return file;
 }
 
 }  // namespace output::codecs

@@ -2,10 +2,13 @@
 
 #include <webp/decode.h>
 #include <webp/demux.h>
+#include <webp/encode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "imageops/row_bands.h"
 #include "output/codecs/codec_image.h"
 #include "output/codecs/exif.h"
 
@@ -106,6 +109,16 @@ void ReadChunks(ByteView file, ImageInfo& info) {
     }
 }
 
+struct PictureFreer {
+    WebPPicture& picture;
+    ~PictureFreer() { WebPPictureFree(&picture); }
+};
+
+struct MemoryWriterFreer {
+    WebPMemoryWriter& writer;
+    ~MemoryWriterFreer() { WebPMemoryWriterClear(&writer); }
+};
+
 }  // namespace
 
 DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
@@ -127,6 +140,47 @@ DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
         DecodeStill(file, features.has_alpha, image);
     if (progress) progress(100);
     return result;
+}
+
+Bytes WriteWebp(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+    const WritableImage writable(source);
+    const TImageBuffer& image = *writable;
+    if (image.Width() > WEBP_MAX_DIMENSION || image.Height() > WEBP_MAX_DIMENSION)
+        throw DecodeError("A WebP picture is at most 16383 pixels wide and high");
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) throw DecodeError("The WebP encoder cannot be set up");
+    config.lossless = params.WEBP_LOSSLESS ? 1 : 0;
+    config.quality = static_cast<float>(std::clamp(params.WEBP_QUALITY, 0, 100));
+    config.method = std::clamp(params.WEBP_METHOD, 0, 6);
+    // Lossless keeps the colour under transparent pixels too: every pixel comes back.
+    config.exact = config.lossless;
+    config.thread_level = imageops::WorkerThreads() > 1 ? 1 : 0;
+    if (!WebPValidateConfig(&config)) throw DecodeError("The WebP encoder cannot take these settings");
+
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) throw DecodeError("The WebP encoder cannot be set up");
+    const PictureFreer freePicture{picture};
+    picture.width = image.Width();
+    picture.height = image.Height();
+    picture.use_argb = 1;
+    const bool alpha = HasTransparency(image);
+    const std::vector<std::uint8_t> pixels = InterleavedRows(image, alpha ? 4 : 3);
+    const int stride = image.Width() * (alpha ? 4 : 3);
+    if (!(alpha ? WebPPictureImportRGBA(&picture, pixels.data(), stride)
+                : WebPPictureImportRGB(&picture, pixels.data(), stride)))
+        throw DecodeError("Not enough memory to write the WebP file");
+    if (progress) progress(10);
+
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    const MemoryWriterFreer freeWriter{writer};
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (!WebPEncode(&config, &picture))
+        throw DecodeError(picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "Not enough memory to write the WebP file"
+                                                                            : "The WebP file cannot be written");
+    if (progress) progress(100);
+    return Bytes(writer.mem, writer.mem + writer.size);
 }
 
 }  // namespace output::codecs

@@ -73,7 +73,7 @@ private:
     // "Cancel": the run stops after its current file.
     void StopRun();
     void SetRunning(bool running);
-    // The 18 rows of the format list, with columns wide enough for their texts.
+    // The rows of the format list, with columns wide enough for their texts.
     void BuildCatalogue();
     void SetupOutputFolder();
     void SelectRow(int row);

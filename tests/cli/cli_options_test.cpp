@@ -55,6 +55,11 @@ TEST(CliOptions, FormatByRowOrFirstRowOfItsCode) {
     EXPECT_EQ(FormatRowFromText("bmp"), 2);  // rows 2 and 9 share the code
     EXPECT_EQ(FormatRowFromText("J2K"), 16);
     EXPECT_EQ(FormatRowFromText("tif"), 7);
+    EXPECT_EQ(FormatRowFromText("webp"), 18);
+    EXPECT_EQ(FormatRowFromText("AVIF"), 19);
+    EXPECT_EQ(FormatRowFromText("heic"), 20);
+    EXPECT_EQ(FormatRowFromText("jxl"), 21);
+    EXPECT_EQ(FormatRowFromText("21"), 21);
     // A list: the first row, then the others in order; row 0 may stand beside a row whose
     // extension some sources have.
     const CliOptions list = ParseArguments({"--format", "jpg,3,0,TIF", "a"});
@@ -69,8 +74,8 @@ TEST(CliOptions, UsageErrors) {
     };
     for (const Case& c : {Case{{}, "no input"},
                           Case{{"--out"}, "--out needs a value"},
-                          Case{{"--format", "18", "a"}, "from 0 to 17"},
-                          Case{{"--format", "webp", "a"}, "\"webp\""},
+                          Case{{"--format", "22", "a"}, "from 0 to 21"},
+                          Case{{"--format", "bpg", "a"}, "\"bpg\""},
                           Case{{"--format", "png2", "a"}, "\"png2\""},
                           Case{{"--policy", "never", "a"}, "ask, overwrite"},
                           Case{{"--digits", "6", "a"}, "from 1 to 5"},
@@ -86,7 +91,7 @@ TEST(CliOptions, UsageErrors) {
                           Case{{"--plan=1", "a"}, "takes no value"},
                           Case{{"--format", "jpg,,png", "a"}, "an empty item"},
                           Case{{"--format", "png,", "a"}, "an empty item"},
-                          Case{{"--format", "jpg,webp", "a"}, "\"webp\""},
+                          Case{{"--format", "jpg,bpg", "a"}, "\"bpg\""},
                           Case{{"--format", "png,PNG", "a"}, "\"PNG\" writes .png"},
                           Case{{"--format", "2,9", "a"}, "writes .bmp"},
                           Case{{"--estimate", "a"}, "goes with --plan"},

@@ -175,7 +175,7 @@ TEST_F(CliProgramTest, FailedFilesAndTheExistingFileQuestion) {
 
 TEST_F(CliProgramTest, UsageAndSetupErrorsExitWithTwo) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 {"--format", "webp", "a.png"},
+                                                 {"--format", "bpg", "a.png"},
                                                  {"-j", "0", "a.png"},
                                                  {"--preset", "Nowhere", "a.png"},
                                                  {"--out", "/proc/no/such/place", "a.png"}}) {

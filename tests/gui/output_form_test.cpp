@@ -52,11 +52,13 @@ private slots:
         output::TOutputForm form;
         QCOMPARE(form.windowTitle(), QString("Output Settings"));
         auto* list = form.findChild<QTreeWidget*>("ListView1");
-        QCOMPARE(list->topLevelItemCount(), 18);
+        QCOMPARE(list->topLevelItemCount(), 22);
         QCOMPARE(list->headerItem()->text(0), QString("Formate"));
         const QTreeWidgetItem* row9 = list->topLevelItem(9);
         QCOMPARE(QStringList({row9->text(0), row9->text(1), row9->text(2)}), QStringList({"BMP", "OS/2 Bitmap", ""}));
         QCOMPARE(list->topLevelItem(15)->text(2), QString("*"));
+        const QTreeWidgetItem* row18 = list->topLevelItem(18);
+        QCOMPARE(QStringList({row18->text(0), row18->text(1)}), QStringList({"WEBP", "WebP Image"}));
         QCOMPARE(form.SelectedRow(), 0);
         form.show();
         QVERIFY2(list->geometry().right() < form.findChild<QToolButton*>("SpeedButton1")->geometry().left(),

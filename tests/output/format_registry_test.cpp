@@ -78,7 +78,11 @@ TEST(FormatRegistry, WrittenExtensionsAndTheirCatalogueRows) {
               "Photoshop: psd [ 5 ]\n"
               "HD Photo: wdp hdp [ ]\n"
               "PostScript: ps eps [ ]\n"
-              "PDF: pdf [ 6 ]\n");
+              "PDF: pdf [ 6 ]\n"
+              "WebP: webp [ 18 ]\n"
+              "AVIF: avif [ 19 ]\n"
+              "HEIF: heic [ 20 ]\n"
+              "JPEG XL: jxl [ 21 ]\n");
 }
 
 // Folder scans and drops take every extension read, and only those.
@@ -109,6 +113,7 @@ TEST(FormatRegistry, LookupByExtension) {
         EXPECT_TRUE(row.reader || row.writer) << row.extensions << " is neither read nor written";
     EXPECT_EQ(FindFormat("x.win")->reader, nullptr) << "Targa is written as .win, not read";
     EXPECT_EQ(FindFormat("x.cur")->writer, nullptr);
+    EXPECT_EQ(FindFormat("x.heif")->writer, nullptr) << "HEIF is written as .heic";
     EXPECT_EQ(FindFormat("/a/b.TiFf"), FindFormat("x.tiff"));
     EXPECT_EQ(FindFormat("/a/b.Eps")->writer, FindFormat("x.eps")->writer);
     EXPECT_NE(FindFormat("x.eps")->writer, FindFormat("x.ps")->writer);

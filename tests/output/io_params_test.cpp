@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "test_support.h"
 
 namespace {
@@ -54,6 +56,36 @@ TIOParams EveryFieldChanged() {
     p.PDF_PAPERWIDTH = 612;
     p.PDF_PAPERHEIGHT = 792;
     p.PDF_COMPRESSION = output::TPdfCompression::Flate;
+    p.WEBP_QUALITY = 65;
+    p.WEBP_LOSSLESS = true;
+    p.WEBP_METHOD = 6;
+    p.AVIF_QUALITY = 0;
+    p.AVIF_SPEED = 10;
+    p.AVIF_CHROMA = output::TAvifChroma::Yuv444;
+    p.AVIF_LOSSLESS = true;
+    p.HEIC_QUALITY = 100;
+    p.HEIC_LOSSLESS = true;
+    p.JXL_QUALITY = 42;
+    p.JXL_EFFORT = 1;
+    p.JXL_LOSSLESS = true;
+    return p;
+}
+
+// The fields added with WebP, AVIF, HEIC and JPEG XL, as the record's defaults hold them.
+TIOParams WithLaterFieldsAtDefaults(TIOParams p) {
+    const TIOParams defaults;
+    p.WEBP_QUALITY = defaults.WEBP_QUALITY;
+    p.WEBP_LOSSLESS = defaults.WEBP_LOSSLESS;
+    p.WEBP_METHOD = defaults.WEBP_METHOD;
+    p.AVIF_QUALITY = defaults.AVIF_QUALITY;
+    p.AVIF_SPEED = defaults.AVIF_SPEED;
+    p.AVIF_CHROMA = defaults.AVIF_CHROMA;
+    p.AVIF_LOSSLESS = defaults.AVIF_LOSSLESS;
+    p.HEIC_QUALITY = defaults.HEIC_QUALITY;
+    p.HEIC_LOSSLESS = defaults.HEIC_LOSSLESS;
+    p.JXL_QUALITY = defaults.JXL_QUALITY;
+    p.JXL_EFFORT = defaults.JXL_EFFORT;
+    p.JXL_LOSSLESS = defaults.JXL_LOSSLESS;
     return p;
 }
 
@@ -72,6 +104,15 @@ TEST(FormatFile, FreshRecordHoldsTheDefaults) {
     EXPECT_EQ(p.PDF_PAPERWIDTH, 595);
     EXPECT_EQ(p.PDF_PAPERHEIGHT, 842);
     EXPECT_EQ(p.PDF_COMPRESSION, output::TPdfCompression::G4Fax);
+    EXPECT_EQ(p.WEBP_QUALITY, 80);
+    EXPECT_EQ(p.WEBP_METHOD, 4);
+    EXPECT_EQ(p.AVIF_QUALITY, 60);
+    EXPECT_EQ(p.AVIF_SPEED, 6);
+    EXPECT_EQ(p.AVIF_CHROMA, output::TAvifChroma::Yuv420);
+    EXPECT_EQ(p.HEIC_QUALITY, 50);
+    EXPECT_EQ(p.JXL_QUALITY, 85);
+    EXPECT_EQ(p.JXL_EFFORT, 7);
+    EXPECT_FALSE(p.WEBP_LOSSLESS || p.AVIF_LOSSLESS || p.HEIC_LOSSLESS || p.JXL_LOSSLESS);
 }
 
 TEST(FormatFile, ReadsBackExactlyWhatWasWritten) {
@@ -117,6 +158,43 @@ TEST(FormatFile, MissingFileGivesDefaultsAndTheOpenError) {
     EXPECT_EQ(p, TIOParams{});
 }
 
+// A file of the first layout, written before the WebP, AVIF, HEIC and JPEG XL fields existed,
+// still loads: its fields as written, the later ones at their defaults. It cannot hold a later
+// field, and a file of the present layout must hold them all.
+TEST(FormatFile, FilesOfTheFirstLayoutLoadWithTheLaterFieldsAtTheirDefaults) {
+    TempDir dir;
+    output::SaveFormatFile(dir / "new.dat", EveryFieldChanged());
+    std::string old = "Photerra format settings 1\n";
+    std::istringstream lines(ReadFile(dir / "new.dat"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Photerra format settings 2");
+    const auto later = [](const std::string& key) {
+        for (const char* prefix : {"WEBP_", "AVIF_", "HEIC_", "JXL_"})
+            if (key.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    while (std::getline(lines, line))
+        if (!later(line)) old += line + "\n";
+    WriteFile(dir / "old.dat", old);
+    TIOParams read;
+    output::LoadFormatFile(dir / "old.dat", read);
+    EXPECT_EQ(read, WithLaterFieldsAtDefaults(EveryFieldChanged()));
+
+    for (const auto& [text, reason] :
+         {std::pair{std::string(old).insert(old.find("END"), "WEBP_QUALITY=50\n"),
+                    "unknown or repeated key WEBP_QUALITY"},
+          std::pair{"Photerra format settings 2" + old.substr(old.find('\n')), "missing "}}) {
+        WriteFile(dir / "bad.dat", text);
+        try {
+            output::LoadFormatFile(dir / "bad.dat", read);
+            ADD_FAILURE() << "accepted: " << reason;
+        } catch (const output::FormatFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
+    }
+}
+
 // A file cut anywhere must be refused whole: never a record with some fields read.
 TEST(FormatFile, EveryTruncationIsRefusedWhole) {
     TempDir dir;
@@ -147,7 +225,10 @@ TEST(FormatFile, ForeignOrDamagedFilesAreRefusedWithAReason) {
     const Case cases[] = {
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not a format settings file"},
         {"", "is not a format settings file"},
-        {replaced("settings 1", "settings 2"), "was written by a newer version of the program"},
+        {replaced("settings 2", "settings 3"), "was written by a newer version of the program"},
+        {replaced("WEBP_METHOD=4", "WEBP_METHOD=7"), "bad value for WEBP_METHOD"},
+        {replaced("AVIF_CHROMA=Yuv420", "AVIF_CHROMA=Yuv422"), "bad value for AVIF_CHROMA"},
+        {replaced("JXL_EFFORT=7", "JXL_EFFORT=0"), "bad value for JXL_EFFORT"},
         {replaced("JPEG_QUALITY=80", "JPEG_QUALITY=101"), "bad value for JPEG_QUALITY"},
         {replaced("JPEG_QUALITY=80", "JPEG_QUALITY=8x"), "bad value for JPEG_QUALITY"},
         {replaced("PNG_FILTER=None", "PNG_FILTER=Up"), "bad value for PNG_FILTER"},

@@ -58,7 +58,8 @@ TEST(ReaderMessages, DamagedFilesAreToldInPlainWords) {
     };
     const imageops::TImageBuffer picture = testing_support::Noise(61, 47, 8);
     for (const Case c : {Case{"jpg", "JPEG"}, Case{"png", "PNG"}, Case{"gif", "GIF"}, Case{"tif", "TIFF"},
-                         Case{"jp2", "JPEG 2000"}, Case{"j2k", "JPEG 2000"}, Case{"wdp", "HD Photo"}}) {
+                         Case{"jp2", "JPEG 2000"}, Case{"j2k", "JPEG 2000"}, Case{"wdp", "HD Photo"},
+                         Case{"webp", "WebP"}, Case{"avif", "AVIF"}, Case{"heic", "HEIF"}, Case{"jxl", "JPEG XL"}}) {
         const FormatEntry* codec = FindFormat(std::string("x.") + c.extension);
         ASSERT_TRUE(codec && codec->reader && codec->writer) << c.extension;
         const std::vector<Damage> damages = Damaged(codec->writer(picture, {}, {}));
