@@ -7,7 +7,21 @@
 namespace output {
 
 // The format settings page a catalogue row opens.
-enum class SettingsPage { None, fpJPEG, fpBMP, fpPNG, fpGIF, fpTIFF, fpPCX, fpTGA, fpJ2000 };
+enum class SettingsPage {
+    None,
+    fpJPEG,
+    fpBMP,
+    fpPNG,
+    fpGIF,
+    fpTIFF,
+    fpPCX,
+    fpTGA,
+    fpJ2000,
+    fpWebP,
+    fpAVIF,
+    fpHEIC,
+    fpJXL
+};
 
 // One row of the output format list, made from a literal "CODE - Description" (codes of three
 // letters, and of four for the later formats).
@@ -44,10 +58,10 @@ inline constexpr std::array<FormatRow, 22> kFormatRows = {{
     {"JP2 - JPEG2000", SettingsPage::fpJ2000},
     {"J2k - JPEG2000 Code Stream", SettingsPage::None},
     {"DCX - Multipage PCX", SettingsPage::None},
-    {"WEBP - WebP Image", SettingsPage::None},
-    {"AVIF - AV1 Image File", SettingsPage::None},
-    {"HEIC - High Efficiency Image File", SettingsPage::None},
-    {"JXL - JPEG XL", SettingsPage::None},
+    {"WEBP - WebP Image", SettingsPage::fpWebP},
+    {"AVIF - AV1 Image File", SettingsPage::fpAVIF},
+    {"HEIC - High Efficiency Image File", SettingsPage::fpHEIC},
+    {"JXL - JPEG XL", SettingsPage::fpJXL},
 }};
 
 // The row at index, or nullptr outside the catalogue (no selection, a damaged Config.ini).

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -45,6 +46,14 @@ PageInfo InfoOf(SettingsPage page) {
             return {"TGA", "tga"};
         case SettingsPage::fpJ2000:
             return {"JPEG2000", "jp2"};
+        case SettingsPage::fpWebP:
+            return {"WebP", "webp"};
+        case SettingsPage::fpAVIF:
+            return {"AVIF", "avif"};
+        case SettingsPage::fpHEIC:
+            return {"HEIC", "heic"};
+        case SettingsPage::fpJXL:
+            return {"JPEG XL", "jxl"};
         case SettingsPage::None:
             break;
     }
@@ -138,6 +147,26 @@ TFormatSettingsDialog::TFormatSettingsDialog(SettingsPage page, const TIOParams&
         case SettingsPage::fpJ2000:
             BuildQualityPage("Rate:", RateShown(params.J2000_RATE), 1000);
             break;
+        case SettingsPage::fpWebP:
+            BuildQualityPage("Quality:", std::clamp(params.WEBP_QUALITY, 0, 100), 100);
+            BuildEffortBox("Method:", params.WEBP_METHOD, 0, 6);
+            BuildLosslessBox(params.WEBP_LOSSLESS);
+            break;
+        case SettingsPage::fpAVIF:
+            BuildQualityPage("Quality:", std::clamp(params.AVIF_QUALITY, 0, 100), 100);
+            BuildEffortBox("Speed:", params.AVIF_SPEED, 0, 10);
+            BuildChromaBox(params.AVIF_CHROMA);
+            BuildLosslessBox(params.AVIF_LOSSLESS);
+            break;
+        case SettingsPage::fpHEIC:
+            BuildQualityPage("Quality:", std::clamp(params.HEIC_QUALITY, 0, 100), 100);
+            BuildLosslessBox(params.HEIC_LOSSLESS);
+            break;
+        case SettingsPage::fpJXL:
+            BuildQualityPage("Quality:", std::clamp(params.JXL_QUALITY, 0, 100), 100);
+            BuildEffortBox("Effort:", params.JXL_EFFORT, 1, 9);
+            BuildLosslessBox(params.JXL_LOSSLESS);
+            break;
         case SettingsPage::None:
             break;
     }
@@ -202,6 +231,41 @@ void TFormatSettingsDialog::BuildFilterBox(TPngFilter filter) {
     connect(m_filter, &QComboBox::currentIndexChanged, this, &TFormatSettingsDialog::SchedulePreview);
 }
 
+void TFormatSettingsDialog::BuildEffortBox(const QString& caption, int value, int minimum, int maximum) {
+    m_effort = new QSpinBox(m_pageControls);
+    m_effort->setObjectName("EffortEdit");
+    m_effort->setRange(minimum, maximum);
+    m_effort->setValue(value);
+    static_cast<QFormLayout*>(m_pageControls->layout())->addRow(caption, m_effort);
+    connect(m_effort, &QSpinBox::valueChanged, this, &TFormatSettingsDialog::SchedulePreview);
+}
+
+void TFormatSettingsDialog::BuildChromaBox(TAvifChroma chroma) {
+    m_chroma = new QComboBox(m_pageControls);
+    m_chroma->setObjectName("ChromaBox");
+    // In the order of the stored values.
+    m_chroma->addItems({"4:2:0", "4:4:4"});
+    m_chroma->setCurrentIndex(static_cast<int>(chroma));
+    static_cast<QFormLayout*>(m_pageControls->layout())->addRow("Chroma:", m_chroma);
+    connect(m_chroma, &QComboBox::currentIndexChanged, this, &TFormatSettingsDialog::SchedulePreview);
+}
+
+void TFormatSettingsDialog::BuildLosslessBox(bool lossless) {
+    m_lossless = new QCheckBox("Lossless", m_pageControls);
+    m_lossless->setObjectName("LosslessBox");
+    m_lossless->setChecked(lossless);
+    static_cast<QFormLayout*>(m_pageControls->layout())->addRow(m_lossless);
+    // Lossless has no quality to choose (nor AVIF a chroma: it keeps every sample).
+    const auto follow = [this](bool checked) {
+        m_trackBar->setEnabled(!checked);
+        m_valueEdit->setEnabled(!checked);
+        if (m_chroma) m_chroma->setEnabled(!checked);
+    };
+    follow(lossless);
+    connect(m_lossless, &QCheckBox::toggled, this, follow);
+    connect(m_lossless, &QCheckBox::toggled, this, &TFormatSettingsDialog::SchedulePreview);
+}
+
 void TFormatSettingsDialog::BuildColoursBox(std::vector<Colours> choices) {
     m_colourChoices = std::move(choices);
     m_colours = new QComboBox(m_pageControls);
@@ -261,6 +325,26 @@ TIOParams TFormatSettingsDialog::Values() const {
             break;
         case SettingsPage::fpJ2000:
             params.J2000_RATE = m_trackBar->value() / 1000.0;
+            break;
+        case SettingsPage::fpWebP:
+            params.WEBP_QUALITY = m_trackBar->value();
+            params.WEBP_METHOD = m_effort->value();
+            params.WEBP_LOSSLESS = m_lossless->isChecked();
+            break;
+        case SettingsPage::fpAVIF:
+            params.AVIF_QUALITY = m_trackBar->value();
+            params.AVIF_SPEED = m_effort->value();
+            params.AVIF_CHROMA = static_cast<TAvifChroma>(m_chroma->currentIndex());
+            params.AVIF_LOSSLESS = m_lossless->isChecked();
+            break;
+        case SettingsPage::fpHEIC:
+            params.HEIC_QUALITY = m_trackBar->value();
+            params.HEIC_LOSSLESS = m_lossless->isChecked();
+            break;
+        case SettingsPage::fpJXL:
+            params.JXL_QUALITY = m_trackBar->value();
+            params.JXL_EFFORT = m_effort->value();
+            params.JXL_LOSSLESS = m_lossless->isChecked();
             break;
         case SettingsPage::None:
         case SettingsPage::fpGIF:

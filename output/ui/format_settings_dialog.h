@@ -9,6 +9,7 @@
 #include "output/format_catalogue.h"
 #include "output/io_params.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -53,6 +54,10 @@ private:
     void BuildCompressionBox(const QStringList& items, int index);
     void BuildColoursBox(std::vector<Colours> choices);
     void BuildFilterBox(TPngFilter filter);
+    // The effort of the newer encoders: WebP's method, AVIF's speed, JPEG XL's effort.
+    void BuildEffortBox(const QString& caption, int value, int minimum, int maximum);
+    void BuildChromaBox(TAvifChroma chroma);
+    void BuildLosslessBox(bool lossless);
     void CompressionChange(int index);
     void SchedulePreview() { m_previewTimer.start(); }
 
@@ -68,6 +73,9 @@ private:
     QComboBox* m_compression = nullptr;
     QComboBox* m_colours = nullptr;
     QComboBox* m_filter = nullptr;  // the PNG row filter
+    QSpinBox* m_effort = nullptr;
+    QComboBox* m_chroma = nullptr;
+    QCheckBox* m_lossless = nullptr;
     // The colour box was changed: only then does its choice replace the record's depth, so
     // a depth shown by its palette size alone is kept as it was.
     bool m_coloursChosen = false;

@@ -1,10 +1,12 @@
 #include "output/ui/output_form.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -241,7 +243,8 @@ private slots:
         // Every page encodes with its own writer.
         for (auto page : {output::SettingsPage::fpBMP, output::SettingsPage::fpPNG, output::SettingsPage::fpGIF,
                           output::SettingsPage::fpTIFF, output::SettingsPage::fpPCX, output::SettingsPage::fpTGA,
-                          output::SettingsPage::fpJ2000}) {
+                          output::SettingsPage::fpJ2000, output::SettingsPage::fpWebP, output::SettingsPage::fpAVIF,
+                          output::SettingsPage::fpHEIC, output::SettingsPage::fpJXL}) {
             output::TFormatSettingsDialog other(page, output::TIOParams(), picture);
             QVERIFY2(other.CompressedSize() > 0, qPrintable(other.findChild<QLabel*>("CompressedSize")->text()));
         }
@@ -269,6 +272,53 @@ private slots:
         QVERIFY(dialog.Values() == params);
         const auto* png = output::codecs::FindFormat("x.png");
         QCOMPARE(dialog.CompressedSize(), static_cast<std::int64_t>(png->writer(picture, params, {}).size()));
+    }
+
+    // The WebP, AVIF, HEIC and JPEG XL pages start from the record's values, give back what
+    // their controls show, and the size shown is that of the file their writer makes.
+    void newerFormatPagesSetTheirFields() {
+        using output::SettingsPage;
+        const imageops::TImageBuffer picture = Picture(96, 64);
+        struct Case {
+            SettingsPage page;
+            const char* extension;
+            int effort;  // -1: the page has no effort box
+            bool chroma;
+            void (*expect)(output::TIOParams&);  // quality 30, effort as set, 4:4:4, lossless
+        };
+        const Case cases[] = {
+            {SettingsPage::fpWebP, "webp", 2, false,
+             [](output::TIOParams& p) { p.WEBP_QUALITY = 30, p.WEBP_METHOD = 2, p.WEBP_LOSSLESS = true; }},
+            {SettingsPage::fpAVIF, "avif", 9, true,
+             [](output::TIOParams& p) {
+                 p.AVIF_QUALITY = 30, p.AVIF_SPEED = 9, p.AVIF_LOSSLESS = true;
+                 p.AVIF_CHROMA = output::TAvifChroma::Yuv444;
+             }},
+            {SettingsPage::fpHEIC, "heic", -1, false,
+             [](output::TIOParams& p) { p.HEIC_QUALITY = 30, p.HEIC_LOSSLESS = true; }},
+            {SettingsPage::fpJXL, "jxl", 3, false,
+             [](output::TIOParams& p) { p.JXL_QUALITY = 30, p.JXL_EFFORT = 3, p.JXL_LOSSLESS = true; }},
+        };
+        for (const Case& c : cases) {
+            output::TFormatSettingsDialog dialog(c.page, output::TIOParams(), picture);
+            QVERIFY(dialog.Values() == output::TIOParams());
+            auto* quality = dialog.findChild<QSlider*>("TrackBar");
+            auto* effort = dialog.findChild<QSpinBox*>("EffortEdit");
+            auto* chroma = dialog.findChild<QComboBox*>("ChromaBox");
+            auto* lossless = dialog.findChild<QCheckBox*>("LosslessBox");
+            QVERIFY(quality && lossless && (effort != nullptr) == (c.effort >= 0) && (chroma != nullptr) == c.chroma);
+            quality->setValue(30);
+            if (effort) effort->setValue(c.effort);
+            if (chroma) chroma->setCurrentText("4:4:4");
+            lossless->setChecked(true);
+            QVERIFY(!quality->isEnabled());
+            dialog.UpdatePreview();
+            output::TIOParams expected;
+            c.expect(expected);
+            QVERIFY2(dialog.Values() == expected, c.extension);
+            const auto* format = output::codecs::FindFormat(std::string("x.") + c.extension);
+            QCOMPARE(dialog.CompressedSize(), static_cast<std::int64_t>(format->writer(picture, expected, {}).size()));
+        }
     }
 
 private:

@@ -110,7 +110,8 @@ private slots:
         using output::SettingsPage;
         for (SettingsPage page :
              {SettingsPage::fpJPEG, SettingsPage::fpBMP, SettingsPage::fpPNG, SettingsPage::fpGIF, SettingsPage::fpTIFF,
-              SettingsPage::fpPCX, SettingsPage::fpTGA, SettingsPage::fpJ2000})
+              SettingsPage::fpPCX, SettingsPage::fpTGA, SettingsPage::fpJ2000, SettingsPage::fpWebP,
+              SettingsPage::fpAVIF, SettingsPage::fpHEIC, SettingsPage::fpJXL})
             dialogs.emplace_back(QString("format page %1").arg(static_cast<int>(page)), [&, page] {
                 return std::make_unique<output::TFormatSettingsDialog>(page, output::TIOParams{}, picture);
             });

@@ -21,7 +21,7 @@ TEST(FormatCatalogue, RowsSplitTheirLiterals) {
         EXPECT_EQ(rows[i].literal.substr(rows[i].Code().size(), 3), " - ") << i;
         if (rows[i].SettingsMark() == "*") marked += std::to_string(i) + " ";
     }
-    EXPECT_EQ(marked, "1 2 3 4 7 8 10 15 ");
+    EXPECT_EQ(marked, "1 2 3 4 7 8 10 15 18 19 20 21 ");
     EXPECT_EQ(rows[7].page, SettingsPage::fpTIFF);
     EXPECT_EQ(rows[15].page, SettingsPage::fpJ2000);
 }
