@@ -92,11 +92,15 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
 
 void TImageIO::ConvertToSrgb() {
     if (Profile.empty()) return;
-    if (!codecs::IsSrgbProfile(Profile) && codecs::ConvertToSrgb(m_view.Bitmap(), Profile)) {
+    ConvertFromProfile(m_view.Bitmap());
+    Profile.clear();
+}
+
+void TImageIO::ConvertFromProfile(imageops::TImageBuffer& image) {
+    if (!codecs::IsSrgbProfile(Profile) && codecs::ConvertToSrgb(image, Profile)) {
         const std::string name = codecs::ProfileDescription(Profile);
         Notes.push_back("converted to sRGB from " + (name.empty() ? std::string("its colour profile") : name));
     }
-    Profile.clear();
 }
 
 codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
@@ -122,13 +126,26 @@ codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
 
 codecs::Bytes TImageIO::EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params) {
     if (Profile.empty()) return writer(m_view.Bitmap(), params, OnProgress);
-    if (Profiles == app::ColourProfiles::Keep && codecs::HoldsProfile(writer)) {
-        Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
-        // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
-        if (codecs::EmbedProfile(writer, bytes, Profile)) return bytes;
+    if (Profiles == app::ColourProfiles::Keep) {
+        if (codecs::HoldsProfile(writer)) {
+            Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
+            // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
+            if (codecs::EmbedProfile(writer, bytes, Profile)) return bytes;
+        }
+        // The picture keeps its pixels and profile for the next format written from the same
+        // read (photerra-cli --format gif,png); this one is written from an sRGB copy.
+        if (codecs::IsSrgbProfile(Profile)) return EncodeSrgb(writer, m_view.Bitmap(), params);
+        imageops::TImageBuffer srgb = m_view.Bitmap();
+        ConvertFromProfile(srgb);
+        return EncodeSrgb(writer, srgb, params);
     }
     ConvertToSrgb();
-    Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
+    return EncodeSrgb(writer, m_view.Bitmap(), params);
+}
+
+codecs::Bytes TImageIO::EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image,
+                                   const TIOParams& params) {
+    Bytes bytes = writer(image, params, OnProgress);
     codecs::EmbedProfile(writer, bytes, codecs::SrgbProfile());  // says so where the format can
     return bytes;
 }

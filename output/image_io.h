@@ -71,8 +71,9 @@ public:
     // folder that takes the target's name only once it is complete. Replacing refuses a
     // write-protected file (FileIOError kWriteProtectedText) and keeps a replaced file's
     // permissions; KeepExisting throws TargetExistsError where a file has the name by then.
-    // A picture with a profile gets it written in, or is converted to sRGB first (ConvertToSrgb,
-    // so the view keeps the converted pixels) as Profiles and the format say.
+    // A picture with a profile gets it written in, or is written converted to sRGB as Profiles
+    // and the format say: with Keep, from a converted copy, so that the view keeps its pixels
+    // and profile for further formats; with Convert, converted in place (ConvertToSrgb).
     void SaveToFile(const std::filesystem::path& path, base::Placement placement = base::Placement::Replace);
 
     // Whether the last load or save did not happen, and why.
@@ -83,6 +84,9 @@ private:
     void Abort(std::string reason);
     codecs::Bytes Encode(codecs::WriterFn writer);
     codecs::Bytes EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params);
+    codecs::Bytes EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params);
+    // Converts `image` from Profile to sRGB and notes it; Profile stays.
+    void ConvertFromProfile(imageops::TImageBuffer& image);
     void Progress(int percent) const {
         if (OnProgress) OnProgress(percent);
     }

@@ -178,6 +178,33 @@ TEST(ColourProfiles, KeptProfileGoesIntoEveryFormatThatHoldsOneAndOthersAreConve
     }
 }
 
+// Several formats from one read (photerra-cli --format gif,png): a format that cannot hold the
+// profile must not take it, or the pixels it was made for, from the formats after it.
+TEST(ColourProfiles, OneReadWrittenAsSeveralFormatsKeepsTheProfileForEach) {
+    const Bytes adobe = AdobeLikeProfile();
+    const TImageBuffer picture = Colourful();
+    TempDir dir;
+    imageops::TImageView view;
+    TImageIO io(view);
+    io.LoadFromFile(Source(dir, picture, adobe));
+    for (const char* name : {"first.gif", "then.png", "last.bmp", "again.tif"}) {
+        io.SaveToFile(dir / name);
+        ASSERT_FALSE(io.Aborting()) << name << ": " << io.AbortReason();
+    }
+    for (const char* name : {"then.png", "again.tif"}) {
+        SCOPED_TRACE(name);
+        imageops::TImageView back;
+        TImageIO reader(back);
+        reader.LoadFromFile(dir / name);
+        EXPECT_EQ(reader.Profile, adobe);
+        EXPECT_TRUE(SameImage(imageops::ToRgb24(back.Bitmap()), picture));
+    }
+    imageops::TImageView bmp;
+    TImageIO bmpReader(bmp);
+    bmpReader.LoadFromFile(dir / "last.bmp");
+    EXPECT_LE(MaxDifference(imageops::ToRgb24(bmp.Bitmap()), LittleCmsSrgb(picture, adobe)), 1);
+}
+
 TEST(ColourProfiles, ConvertToSrgbConvertsEveryOutputAndTagsItWhereTheFormatCan) {
     const Bytes adobe = AdobeLikeProfile();
     const TImageBuffer picture = Colourful();
