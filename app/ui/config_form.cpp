@@ -39,6 +39,17 @@ QRadioButton* Radio(QWidget* parent, const char* name, const QString& caption) {
     return button;
 }
 
+// A list box after its label, the rest of the row left free.
+QHBoxLayout* LabelledRow(QWidget* parent, const QString& label, QComboBox* box) {
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(box);
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(box);
+    row->addStretch();
+    return row;
+}
+
 QToolButton* Arrow(QWidget* parent, Qt::ArrowType type) {
     auto* button = new QToolButton(parent);
     button->setArrowType(type);
@@ -150,12 +161,6 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
         "Keep: a picture's colour profile (Adobe RGB, Display P3) is written into JPEG, PNG, TIFF, "
         "PSD and JPEG 2000 files; other formats get the picture converted to sRGB.\n"
         "Convert to sRGB: every output is converted.");
-    auto* profilesLabel = new QLabel("Colour profiles:", photos);
-    profilesLabel->setBuddy(m_profilesBox);
-    auto* profilesRow = new QHBoxLayout;
-    profilesRow->addWidget(profilesLabel);
-    profilesRow->addWidget(m_profilesBox);
-    profilesRow->addStretch();
     // In the order of MetadataUse.
     m_metadataBox = new QComboBox(photos);
     m_metadataBox->setObjectName("MetadataBox");
@@ -164,16 +169,10 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
         "Keep: the camera, date, copyright and other EXIF, XMP and IPTC fields of a photograph go "
         "into JPEG, PNG and TIFF outputs.\nKeep without location: the same without GPS positions "
         "and place names.");
-    auto* metadataLabel = new QLabel("Metadata:", photos);
-    metadataLabel->setBuddy(m_metadataBox);
-    auto* metadataRow = new QHBoxLayout;
-    metadataRow->addWidget(metadataLabel);
-    metadataRow->addWidget(m_metadataBox);
-    metadataRow->addStretch();
     auto* photosLayout = new QVBoxLayout(photos);
     photosLayout->addWidget(m_uprightBox);
-    photosLayout->addLayout(profilesRow);
-    photosLayout->addLayout(metadataRow);
+    photosLayout->addLayout(LabelledRow(photos, "Colour profiles:", m_profilesBox));
+    photosLayout->addLayout(LabelledRow(photos, "Metadata:", m_metadataBox));
     photosLayout->addWidget(m_keepDatesBox);
     photosLayout->addStretch();
 
