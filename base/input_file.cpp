@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -30,8 +31,10 @@ std::string SizeText(std::uint64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+// Reads the file up to `atMost` bytes; a file larger than `limit` is refused.
 template <class Buffer>
-std::optional<InputFailure> ReadInto(const std::filesystem::path& path, Buffer& contents, std::uint64_t limit) {
+std::optional<InputFailure> ReadInto(const std::filesystem::path& path, Buffer& contents, std::uint64_t limit,
+                                     std::uint64_t atMost) {
     contents.clear();
     // A device is not even opened: opening some has effects of its own (a tape rewinds, a
     // watchdog starts).
@@ -53,7 +56,7 @@ std::optional<InputFailure> ReadInto(const std::filesystem::path& path, Buffer& 
         return InputFailure{EFBIG, "it is larger than " + SizeText(limit) + ", far more than such a file holds"};
     // A regular file is read up to the size it had when opened: one that keeps growing while
     // it is read (a log being written) still ends.
-    contents.resize(static_cast<std::size_t>(size));
+    contents.resize(static_cast<std::size_t>(std::min(size, atMost)));
     std::size_t done = 0;
     while (done < contents.size()) {
         const ssize_t n = ::read(fd, reinterpret_cast<char*>(contents.data()) + done, contents.size() - done);
@@ -74,12 +77,17 @@ std::optional<InputFailure> ReadInto(const std::filesystem::path& path, Buffer& 
 
 std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std::string& contents,
                                           std::uint64_t limit) {
-    return ReadInto(path, contents, limit);
+    return ReadInto(path, contents, limit, kNoSizeLimit);
 }
 
 std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std::vector<std::uint8_t>& contents,
                                           std::uint64_t limit) {
-    return ReadInto(path, contents, limit);
+    return ReadInto(path, contents, limit, kNoSizeLimit);
+}
+
+std::optional<InputFailure> ReadInputFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& contents,
+                                               std::uint64_t atMost) {
+    return ReadInto(path, contents, kNoSizeLimit, atMost);
 }
 
 std::string CapitalisedReason(const InputFailure& failure) {

@@ -32,6 +32,11 @@ std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std
 std::optional<InputFailure> ReadInputFile(const std::filesystem::path& path, std::vector<std::uint8_t>& contents,
                                           std::uint64_t limit);
 
+// Reads the first `atMost` bytes of an input file (all of a shorter one), refusing what
+// ReadInputFile refuses except for the size.
+std::optional<InputFailure> ReadInputFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& contents,
+                                               std::uint64_t atMost);
+
 // The same reason with a capital first letter, to follow a full stop.
 std::string CapitalisedReason(const InputFailure& failure);
 

@@ -18,17 +18,15 @@ public:
     HeaderRead() : imageops::ImageError("The header has been read") {}
 };
 
-}  // namespace
+// Headers sit in the first kilobytes, or after an EXIF block with its preview picture: reading
+// this much first spares reading whole photos only to learn their size. A file whose size lies
+// further in (a TIFF with its directory at the end) is then read whole.
+constexpr std::uint64_t kHeadBytes = std::uint64_t{256} << 10;
 
-PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool upright) {
-    const codecs::FormatEntry* format = codecs::FindFormat(source);
-    if (!format || !format->reader) return {{}, CannotReadText(source)};
-    codecs::Bytes file;
-    if (const std::optional<base::InputFailure> failure = base::ReadInputFile(source, file, base::kNoSizeLimit))
-        return {{}, CannotOpenText(source, *failure)};
-    if (file.empty()) return {{}, "The file is empty"};
-    if (codecs::FindIsolatedReader(format->reader)) return {};
-
+// The picture size the reader checks in `file`, as shown with TImageIO::Upright = `upright`,
+// or why it failed before that.
+PictureHeader ReadSize(const codecs::FormatEntry& format, const codecs::Bytes& file,
+                       const std::filesystem::path& source, bool upright) {
     std::optional<imageops::PictureSize> seen;
     const codecs::OrientationWatch orientation;
     // Orientations 5..8 stand the stored raster on its side.
@@ -41,7 +39,7 @@ PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool uprigh
             seen = imageops::PictureSize{width, height};
             throw HeaderRead();
         });
-        const codecs::DecodedImage decoded = format->reader(file, {});
+        const codecs::DecodedImage decoded = format.reader(file, {});
         return {shown(imageops::PictureSize{decoded.image.Width(), decoded.image.Height()}), {}};
     } catch (const std::bad_alloc&) {
         if (!seen) return {{}, "Not enough memory to read \"" + source.string() + "\""};
@@ -50,6 +48,25 @@ PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool uprigh
         if (!seen) return {{}, error.what()};
     }
     return {shown(*seen), {}};
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool upright) {
+    const codecs::FormatEntry* format = codecs::FindFormat(source);
+    if (!format || !format->reader) return {{}, CannotReadText(source)};
+    codecs::Bytes file;
+    if (const std::optional<base::InputFailure> failure = base::ReadInputFileStart(source, file, kHeadBytes))
+        return {{}, CannotOpenText(source, *failure)};
+    if (file.empty()) return {{}, "The file is empty"};
+    if (codecs::FindIsolatedReader(format->reader)) return {};
+    if (file.size() == kHeadBytes) {
+        PictureHeader header = ReadSize(*format, file, source, upright);
+        if (header.size) return header;
+        if (const std::optional<base::InputFailure> failure = base::ReadInputFile(source, file, base::kNoSizeLimit))
+            return {{}, CannotOpenText(source, *failure)};
+    }
+    return ReadSize(*format, file, source, upright);
 }
 
 }  // namespace output

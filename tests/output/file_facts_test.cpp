@@ -7,6 +7,7 @@
 #include "output/codecs/bmp.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/png.h"
+#include "output/codecs/tiff.h"
 #include "test_support.h"
 
 namespace {
@@ -79,6 +80,35 @@ TEST(ReadFileFacts, ThumbnailsFitTheSquareAndKeepTheProportion) {
         const output::FileFacts header = output::ReadFileFacts(path, 0, c.upright);
         EXPECT_EQ(header.size, facts.size) << c.name;
         EXPECT_TRUE(header.thumbnail.Empty()) << c.name;
+    }
+}
+
+// The size is looked for in the start of the file first; one that lies further in is still found.
+TEST(ReadFileFacts, SizesFarIntoTheFileAreFound) {
+    const imageops::TImageBuffer noise = testing_support::Noise(1000, 800, 7);
+    // A JPEG whose frame header follows 300 KB of application segments.
+    Bytes padded = output::codecs::WriteJpeg(noise, {}, {});
+    Bytes segments;
+    for (int i = 0; i < 5; ++i) {
+        const std::size_t length = 60000;
+        segments.insert(segments.end(),
+                        {0xFF, 0xEF, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)});
+        segments.resize(segments.size() + length - 2, 0x20);
+    }
+    padded.insert(padded.begin() + 2, segments.begin(), segments.end());
+    const std::pair<const char*, Bytes> cases[] = {
+        {"padded.jpg", padded},
+        {"large.jpg", output::codecs::WriteJpeg(noise, {}, {})},
+        {"large.tif", output::codecs::WriteTiff(noise, {}, {})},  // the directory after the pixels
+    };
+    testing_support::TempDir dir;
+    for (const auto& [name, file] : cases) {
+        ASSERT_GT(file.size(), std::size_t{300000}) << name;
+        const std::filesystem::path path = dir.Path() / name;
+        io_test::Save(path, file);
+        const output::FileFacts facts = output::ReadFileFacts(path, 0, true);
+        EXPECT_EQ(facts.failure, "") << name;
+        EXPECT_EQ(facts.size, (PictureSize{1000, 800})) << name;
     }
 }
 
