@@ -321,7 +321,10 @@ void TForm1::SpeedButton14Click() {
         base::CurrentPrompter().Message(this, "Note", "No files in the list", QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    if (m_openOutput) m_openOutput(m_previews->Before().Image());
+    if (!m_openOutput) return;
+    m_openOutput(m_previews->Before().Image());
+    // The run may have written over listed files.
+    m_imageList->ReadFactsAgain();
     update();
 }
 

@@ -74,6 +74,14 @@ void FileFactsCache::Prefetch(const QStringList& paths, bool thumbnails) {
     }
 }
 
+void FileFactsCache::Forget() {
+    ++m_generation;
+    m_facts.clear();
+    m_thumbnails.clear();
+    m_waiting.clear();
+    m_reading.clear();
+}
+
 void FileFactsCache::Queue(const QString& path, bool thumbnail, bool first) {
     const auto covers = [&](const Job& job) { return job.path == path && (job.thumbnail || !thumbnail); };
     if (std::any_of(m_reading.begin(), m_reading.end(), covers)) return;
@@ -88,9 +96,9 @@ void FileFactsCache::Queue(const QString& path, bool thumbnail, bool first) {
         m_waiting.erase(queued);
     }
     if (first)
-        m_waiting.push_front({path, thumbnail});
+        m_waiting.push_front({path, thumbnail, m_generation});
     else
-        m_waiting.push_back({path, thumbnail});
+        m_waiting.push_back({path, thumbnail, m_generation});
     StartJobs();
 }
 
@@ -118,11 +126,13 @@ void FileFactsCache::StartJobs() {
 void FileFactsCache::Finished(const Job& job, const ShownFacts& facts, const QImage& thumbnail) {
     --m_running;
     const auto reading = std::find_if(m_reading.begin(), m_reading.end(), [&](const Job& other) {
-        return other.path == job.path && other.thumbnail == job.thumbnail;
+        return other.path == job.path && other.thumbnail == job.thumbnail && other.generation == job.generation;
     });
     if (reading != m_reading.end()) m_reading.erase(reading);
-    m_facts.insert(job.path, new ShownFacts(facts));
-    if (!thumbnail.isNull()) m_thumbnails.insert(job.path, new QImage(thumbnail), thumbnail.sizeInBytes());
+    if (job.generation == m_generation) {
+        m_facts.insert(job.path, new ShownFacts(facts));
+        if (!thumbnail.isNull()) m_thumbnails.insert(job.path, new QImage(thumbnail), thumbnail.sizeInBytes());
+    }
     StartJobs();
     emit Arrived(job.path);
 }

@@ -40,6 +40,9 @@ public:
     // Queues these files after those queued already, for their facts or also their thumbnails,
     // as far as the caches hold them.
     void Prefetch(const QStringList& paths, bool thumbnails);
+    // Forgets what was read of every file, so each is read again when it is shown: a run may
+    // have written over listed files. Files being read now give results that are dropped.
+    void Forget();
     // Whether no file is queued or being read.
     bool Idle() const { return m_waiting.empty() && m_running == 0; }
 
@@ -51,6 +54,7 @@ private:
     struct Job {
         QString path;
         bool thumbnail;
+        int generation = 0;  // the Forget() count when it was queued
     };
     void Queue(const QString& path, bool thumbnail, bool first);
     void StartJobs();
@@ -60,6 +64,7 @@ private:
     std::deque<Job> m_waiting;
     std::deque<Job> m_reading;
     int m_running = 0;
+    int m_generation = 0;
     QCache<QString, ShownFacts> m_facts;
     QCache<QString, QImage> m_thumbnails;  // cost: bytes
 };

@@ -287,6 +287,8 @@ void ImageListPanel::SetThumbnailMode(bool on) { m_thumbnails->setChecked(on); }
 
 bool ImageListPanel::ThumbnailMode() const { return m_listView1->Thumbnails(); }
 
+void ImageListPanel::ReadFactsAgain() { m_listView1->ReadFactsAgain(); }
+
 void ImageListPanel::SelectAll() { m_listView1->selectAll(); }
 void ImageListPanel::SelectNone() { m_listView1->clearSelection(); }
 

@@ -58,6 +58,8 @@ public:
     QAction* ThumbnailsAction() const { return m_thumbnails; }
     void SetThumbnailMode(bool on);
     bool ThumbnailMode() const;
+    // Shows the files' sizes and thumbnails as they are on disk now (after a run).
+    void ReadFactsAgain();
 
 signals:
     // A left click on the list control.

@@ -93,6 +93,12 @@ void ImageListView::SetThumbnails(bool on) {
     if (const std::optional<int> current = Current()) scrollTo(model()->index(*current, 0));
 }
 
+void ImageListView::ReadFactsAgain() {
+    m_facts->Forget();
+    Prefetch();
+    viewport()->update();
+}
+
 void ImageListView::FactsArrived(const QString& path) {
     const ShownFacts* facts = m_facts->Known(path);
     if (!facts) return;

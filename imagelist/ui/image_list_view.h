@@ -28,6 +28,8 @@ public:
     void SetThumbnails(bool on);
     bool Thumbnails() const { return viewMode() == QListView::IconMode; }
     FileFactsCache& Facts() const { return *m_facts; }
+    // Reads the sizes and thumbnails again: the files may have changed on disk.
+    void ReadFactsAgain();
 
 signals:
     // A left click, or a key that made another entry current.

@@ -90,6 +90,17 @@ private slots:
         QCOMPARE(m_list->visualRect(m_list->model()->index(0, 0)).height(), rowHeight);
     }
 
+    // A run may write over listed files: when the output window closes, the list reads them again.
+    void filesAreReadAgainAfterARun() {
+        const QString path = Write("photo.png", QSize(300, 20));
+        m_form->ImageListSide().AddPaths({path.toStdString()});
+        QTRY_VERIFY_WITH_TIMEOUT(m_list->Facts().Known(path), 20000);
+        m_form->SetOutputOpener([&](const imageops::TImageBuffer&) { Write("photo.png", QSize(40, 30)); });
+        m_form->findChild<QToolButton*>("SpeedButton14")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_list->Facts().Known(path), 20000);
+        QCOMPARE(m_list->Facts().Known(path)->column, "40 × 30   " + SizeOf(path));
+    }
+
     // A file that does not decode gets a warning sign in its frame and says why in its tool tip.
     void damagedFileGetsAPlaceholder() {
         const QString path = QString::fromStdString((m_env->Folder() / "damaged.jpg").string());
