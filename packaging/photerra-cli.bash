@@ -35,7 +35,10 @@ _photerra_cli()
             local codes
             codes=$("$1" --list-formats 2>/dev/null |
                 awk -F '  +' 'NR > 1 && $4 != "-" { n = split($4, rows, ", "); for (i = 1; i <= n; ++i) { split(rows[i], part, " "); print part[2] } }')
-            COMPREPLY=($(compgen -W "$codes" -- "${cur,,}"))
+            # A list: complete its last item, keeping the ones before.
+            local word=${cur,,} done=
+            [[ $word == *,* ]] && done=${word%,*}, && word=${word##*,}
+            COMPREPLY=($(compgen -P "$done" -W "$codes" -- "$word"))
             return
             ;;
         --policy)

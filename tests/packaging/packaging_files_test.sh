@@ -87,6 +87,7 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
   expect "Night\\ Sky " "--config=$config" --preset Ni
   expect "j2k jp2 jpg jxl " --format j
   expect "pbm pcx pdf pgm png ppm psd pxm " --format P
+  expect "gif,webp " --format gif,WE
   for option in $(options_of "$cli"); do
     [[ " $(complete_line "$option") " == *" $option "* ]] || fail "the completion does not offer $option"
   done
