@@ -6,7 +6,7 @@ find_package(GDCM REQUIRED)
 
 pkg_check_modules(photerra_pc REQUIRED IMPORTED_TARGET
   libjpeg libpng zlib libdeflate libopenjp2 libtiff-4 libgif imagequant libraw_r libjxr libwmf
-  libwebp libwebpdemux libheif libavif libjxl libjxl_threads lcms2 exiv2)
+  libwebp libwebpdemux libwebpmux libheif libavif libjxl libjxl_threads lcms2 exiv2)
 # Only the codec modules link these (see output/codecs/modules).
 pkg_check_modules(photerra_video_pc REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 

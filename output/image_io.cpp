@@ -9,6 +9,7 @@
 
 #include "base/input_file.h"
 #include "imageops/upright.h"
+#include "output/codecs/attachments.h"
 #include "output/codecs/codec_registry.h"
 #include "output/codecs/colour_profile.h"
 #include "output/codecs/decode_isolation.h"
@@ -105,48 +106,71 @@ void TImageIO::ConvertFromProfile(imageops::TImageBuffer& image) {
 
 codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
     const bool keepMetadata = Metadata != app::MetadataUse::Remove;
-    if (!keepMetadata) return EncodeWithProfile(writer, Params);
+    if (!keepMetadata) return EncodeWithProfile(writer, Params, {});
     TIOParams params = Params;
     if (m_sourceDpiX > 0 && m_sourceDpiY > 0) {
         params.DPIX = static_cast<int>(std::lround(m_sourceDpiX));
         params.DPIY = static_cast<int>(std::lround(m_sourceDpiY));
     }
-    Bytes bytes = EncodeWithProfile(writer, params);
-    if (m_metadata.Empty()) return bytes;
+    if (m_metadata.Empty()) return EncodeWithProfile(writer, params, {});
+    const bool withoutLocation = Metadata == app::MetadataUse::KeepWithoutLocation;
+    const imageops::TImageBuffer& image = m_view.Bitmap();
+    const PhotoMetadata::Corrections corrections{image.Width(), image.Height(), m_turned, withoutLocation};
+    const char* kept = withoutLocation ? "metadata kept without location" : "metadata kept";
+    if (codecs::AttachingFormatOf(writer)) {
+        const PhotoMetadata::Encoded encoded = m_metadata.Encode(corrections);
+        Bytes bytes = EncodeWithProfile(writer, params, encoded);
+        Notes.push_back(kept);
+        return bytes;
+    }
+    Bytes bytes = EncodeWithProfile(writer, params, {});
     if (!PhotoMetadata::Writable(writer)) {
         Notes.push_back("metadata left out: the format cannot hold it");
         return bytes;
     }
-    const bool withoutLocation = Metadata == app::MetadataUse::KeepWithoutLocation;
-    const imageops::TImageBuffer& image = m_view.Bitmap();
-    m_metadata.WriteInto(bytes, {image.Width(), image.Height(), m_turned, withoutLocation});
-    Notes.push_back(withoutLocation ? "metadata kept without location" : "metadata kept");
+    m_metadata.WriteInto(bytes, corrections);
+    Notes.push_back(kept);
     return bytes;
 }
 
-codecs::Bytes TImageIO::EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params) {
-    if (Profile.empty()) return writer(m_view.Bitmap(), params, OnProgress);
+codecs::Bytes TImageIO::EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params,
+                                          const PhotoMetadata::Encoded& metadata) {
+    bool tagged = false;
+    if (Profile.empty()) return Write(writer, m_view.Bitmap(), params, {}, metadata, tagged);
     if (Profiles == app::ColourProfiles::Keep) {
         if (codecs::HoldsProfile(writer)) {
-            Bytes bytes = writer(m_view.Bitmap(), params, OnProgress);
+            Bytes bytes = Write(writer, m_view.Bitmap(), params, Profile, metadata, tagged);
             // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
-            if (codecs::EmbedProfile(writer, bytes, Profile)) return bytes;
+            if (tagged) return bytes;
         }
         // The picture keeps its pixels and profile for the next format written from the same
         // read (photerra-cli --format gif,png); this one is written from an sRGB copy.
-        if (codecs::IsSrgbProfile(Profile)) return EncodeSrgb(writer, m_view.Bitmap(), params);
+        if (codecs::IsSrgbProfile(Profile)) return EncodeSrgb(writer, m_view.Bitmap(), params, metadata);
         imageops::TImageBuffer srgb = m_view.Bitmap();
         ConvertFromProfile(srgb);
-        return EncodeSrgb(writer, srgb, params);
+        return EncodeSrgb(writer, srgb, params, metadata);
     }
     ConvertToSrgb();
-    return EncodeSrgb(writer, m_view.Bitmap(), params);
+    return EncodeSrgb(writer, m_view.Bitmap(), params, metadata);
 }
 
 codecs::Bytes TImageIO::EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image,
-                                   const TIOParams& params) {
+                                   const TIOParams& params, const PhotoMetadata::Encoded& metadata) {
+    // Says so where the format can, unless its files say sRGB by themselves.
+    const codecs::AttachingFormat* attaching = codecs::AttachingFormatOf(writer);
+    const bool says = codecs::HoldsProfile(writer) && !(attaching && attaching->describesSrgb);
+    bool tagged = false;
+    return Write(writer, image, params, says ? codecs::SrgbProfile() : codecs::ByteView(), metadata, tagged);
+}
+
+codecs::Bytes TImageIO::Write(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params,
+                              codecs::ByteView icc, const PhotoMetadata::Encoded& metadata, bool& tagged) {
+    if (const codecs::AttachingFormat* attaching = codecs::AttachingFormatOf(writer)) {
+        tagged = !icc.empty();
+        return attaching->write(image, params, OnProgress, {icc, metadata.exif, metadata.xmp});
+    }
     Bytes bytes = writer(image, params, OnProgress);
-    codecs::EmbedProfile(writer, bytes, codecs::SrgbProfile());  // says so where the format can
+    tagged = !icc.empty() && codecs::EmbedProfile(writer, bytes, icc);
     return bytes;
 }
 

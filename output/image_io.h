@@ -83,8 +83,15 @@ public:
 private:
     void Abort(std::string reason);
     codecs::Bytes Encode(codecs::WriterFn writer);
-    codecs::Bytes EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params);
-    codecs::Bytes EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params);
+    codecs::Bytes EncodeWithProfile(codecs::WriterFn writer, const TIOParams& params,
+                                    const PhotoMetadata::Encoded& metadata);
+    codecs::Bytes EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params,
+                             const PhotoMetadata::Encoded& metadata);
+    // The image written with a profile (none when empty), and the metadata for the formats that
+    // take it while encoding; `tagged` says whether the file took the profile (a grey or CMYK
+    // JPEG, PNG or TIFF does not).
+    codecs::Bytes Write(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params,
+                        codecs::ByteView icc, const PhotoMetadata::Encoded& metadata, bool& tagged);
     // Converts `image` from Profile to sRGB and notes it; Profile stays.
     void ConvertFromProfile(imageops::TImageBuffer& image);
     void Progress(int percent) const {

@@ -32,6 +32,7 @@ void SetUpExiv2() {
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize();
+        Exiv2::enableBMFF(true);  // HEIF, AVIF and JPEG XL containers: off unless asked for
     });
 }
 
@@ -171,6 +172,33 @@ void PhotoMetadata::WriteInto(codecs::Bytes& file, const Corrections& correction
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("The metadata cannot be written (") + error.what() + ")");
     }
+}
+
+PhotoMetadata::Encoded PhotoMetadata::Encode(const Corrections& corrections) const {
+    Encoded encoded;
+    if (!m_blocks) return encoded;
+    SetUpExiv2();
+    Blocks copy = *m_blocks;
+    Correct(copy, corrections);
+    try {
+        if (!copy.exif.empty()) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, copy.exif);
+            encoded.exif.assign(blob.begin(), blob.end());
+        }
+        // IPTC's fields as XMP names them, where the XMP does not already say.
+        Exiv2::XmpData fromIptc;
+        Exiv2::copyIptcToXmp(copy.iptc, fromIptc);
+        for (const Exiv2::Xmpdatum& datum : fromIptc)
+            if (copy.xmp.findKey(Exiv2::XmpKey(datum.key())) == copy.xmp.end()) copy.xmp.add(datum);
+        std::string packet;
+        if (!copy.xmp.empty() && Exiv2::XmpParser::encode(packet, copy.xmp, Exiv2::XmpParser::useCompactFormat) != 0)
+            throw std::runtime_error("its XMP");
+        encoded.xmp.assign(packet.begin(), packet.end());
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The metadata cannot be written (") + error.what() + ")");
+    }
+    return encoded;
 }
 
 }  // namespace output

@@ -39,6 +39,15 @@ public:
     // cannot write them.
     void WriteInto(codecs::Bytes& file, const Corrections& corrections) const;
 
+    // The corrected blocks as a writer puts them in while encoding (WebP, AVIF, HEIC, JPEG XL):
+    // EXIF as TIFF lays it out, and an XMP packet that also holds the IPTC fields, as these
+    // formats have no place for IPTC of its own. Empty where there is nothing to write.
+    struct Encoded {
+        codecs::Bytes exif;
+        codecs::Bytes xmp;
+    };
+    Encoded Encode(const Corrections& corrections) const;
+
 private:
     std::unique_ptr<Blocks> m_blocks;
 };

@@ -159,7 +159,8 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     m_profilesBox->addItems({"Keep", "Convert to sRGB"});
     m_profilesBox->setToolTip(
         "Keep: a picture's colour profile (Adobe RGB, Display P3) is written into JPEG, PNG, TIFF, "
-        "PSD and JPEG 2000 files; other formats get the picture converted to sRGB.\n"
+        "PSD, JPEG 2000, WebP, AVIF, HEIC and JPEG XL files; other formats get the picture converted "
+        "to sRGB.\n"
         "Convert to sRGB: every output is converted.");
     // In the order of MetadataUse.
     m_metadataBox = new QComboBox(photos);
@@ -167,7 +168,8 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     m_metadataBox->addItems({"Remove", "Keep", "Keep without location"});
     m_metadataBox->setToolTip(
         "Keep: the camera, date, copyright and other EXIF, XMP and IPTC fields of a photograph go "
-        "into JPEG, PNG and TIFF outputs.\nKeep without location: the same without GPS positions "
+        "into JPEG, PNG, TIFF, WebP, AVIF, HEIC and JPEG XL outputs.\nKeep without location: the same "
+        "without GPS positions "
         "and place names.");
     auto* photosLayout = new QVBoxLayout(photos);
     photosLayout->addWidget(m_uprightBox);

@@ -113,13 +113,20 @@ int Quantizer(int quality) { return ((100 - std::clamp(quality, 0, 100)) * 63 + 
 
 }  // namespace
 
-Bytes WriteAvif(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+Bytes WriteAvif(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return WriteAvifWith(image, params, progress, {});
+}
+
+Bytes WriteAvifWith(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const bool alpha = HasTransparency(image);
     const bool lossless = params.AVIF_LOSSLESS;
-    // Grey pictures keep luma alone; lossless codes the colours themselves at full size.
-    const avifPixelFormat yuv = AllGrey(image)                                          ? AVIF_PIXEL_FORMAT_YUV400
+    // Grey pictures keep luma alone, unless an RGB profile is to describe them; lossless codes
+    // the colours themselves at full size.
+    const bool grey = attachments.icc.empty() && AllGrey(image);
+    const avifPixelFormat yuv = grey                                                    ? AVIF_PIXEL_FORMAT_YUV400
                                 : lossless || params.AVIF_CHROMA == TAvifChroma::Yuv444 ? AVIF_PIXEL_FORMAT_YUV444
                                                                                         : AVIF_PIXEL_FORMAT_YUV420;
     const std::unique_ptr<avifImage, AvifWriteDeleter> picture(
@@ -138,6 +145,13 @@ Bytes WriteAvif(const TImageBuffer& source, const TIOParams& params, const Progr
     rgb.pixels = pixels.data();
     rgb.rowBytes = static_cast<std::uint32_t>(image.Width() * (alpha ? 4 : 3));
     CheckWrite(avifImageRGBToYUV(picture.get(), &rgb));
+    if (!attachments.icc.empty()) avifImageSetProfileICC(picture.get(), attachments.icc.data(), attachments.icc.size());
+    // libavif takes the EXIF orientation as the file's turn and mirror (irot, imir), which is how
+    // AVIF readers learn it; with a picture turned upright it is 1, and there are none.
+    if (!attachments.exif.empty())
+        avifImageSetMetadataExif(picture.get(), attachments.exif.data(), attachments.exif.size());
+    if (!attachments.xmp.empty())
+        avifImageSetMetadataXMP(picture.get(), attachments.xmp.data(), attachments.xmp.size());
 
     const std::unique_ptr<avifEncoder, AvifWriteDeleter> encoder(avifEncoderCreate());
     if (!encoder) throw DecodeError("Not enough memory to write the AVIF file");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/codecs/attachments.h"
 #include "output/codecs/codec_types.h"
 #include "output/io_params.h"
 
@@ -14,5 +15,9 @@ DecodedImage ReadAvif(ByteView file, const ProgressFn& progress = {});
 // full size, so that every pixel comes back. Grey pictures are written as luma alone, alpha
 // when the picture has any.
 Bytes WriteAvif(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
+// The same with a colour profile (then grey pictures are written as colour), EXIF and XMP; an
+// EXIF orientation other than 1 becomes the file's turn and mirror.
+Bytes WriteAvifWith(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments);
 
 }  // namespace output::codecs

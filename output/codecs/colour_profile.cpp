@@ -149,6 +149,26 @@ CmykToSrgb::CmykToSrgb(ByteView icc, bool inverted) {
         m_transform = TransformToSrgb(icc, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
 }
 
+LinearRec2020ToProfile::LinearRec2020ToProfile(ByteView icc, int channels) {
+    const Profile target = SpaceOfProfile(icc) == ProfileSpace::Rgb ? Open(icc) : Profile();
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.708, 0.292, 1.0}, {0.170, 0.797, 1.0}, {0.131, 0.046, 1.0}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    const Profile source(linear ? cmsCreateRGBProfile(&d65, &primaries, curves) : nullptr);
+    if (linear) cmsFreeToneCurve(linear);
+    if (!target || !source) return;
+    // Floats go through the matrices unclipped (a curve of gamma 1 is LittleCMS's one curve
+    // that extends below 0), so the colours of the profile's own gamut come back as they went in.
+    void* made = cmsCreateTransform(source.get(), channels == 4 ? TYPE_RGBA_FLT : TYPE_RGB_FLT, target.get(),
+                                    TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    if (made) m_transform.reset(made, [](void* t) { cmsDeleteTransform(t); });
+}
+
+void LinearRec2020ToProfile::Convert(const float* linear, imageops::TRGB* out, int width) const {
+    cmsDoTransform(m_transform.get(), linear, out, static_cast<cmsUInt32Number>(width));
+}
+
 void CmykToSrgb::Convert(const std::uint8_t* cmyk, imageops::TRGB* out, int width) const {
     cmsDoTransform(m_transform.get(), cmyk, out, static_cast<cmsUInt32Number>(width));
 }

@@ -46,4 +46,20 @@ private:
     std::shared_ptr<void> m_transform;
 };
 
+// Converts rows of linear-light floats in the primaries of Rec. 2020 (a gamut wide enough for
+// Adobe RGB and Display P3) into the 8-bit colours of an RGB profile: how a JPEG XL picture
+// coded in its perceptual space comes back in the colours of the profile it was made in.
+class LinearRec2020ToProfile {
+public:
+    // `channels` is 3, or 4 when each pixel's alpha follows (and is left to the caller).
+    LinearRec2020ToProfile(ByteView icc, int channels);
+    // False for a profile that is not an RGB one LittleCMS can use: Convert must not be called.
+    bool Usable() const { return m_transform != nullptr; }
+    // May run on several threads at once.
+    void Convert(const float* linear, imageops::TRGB* out, int width) const;
+
+private:
+    std::shared_ptr<void> m_transform;
+};
+
 }  // namespace output::codecs

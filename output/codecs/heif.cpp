@@ -9,6 +9,7 @@
 
 #include "output/codecs/c_byte_buffers.h"
 #include "output/codecs/codec_image.h"
+#include "output/codecs/exif.h"
 
 namespace output::codecs {
 namespace {
@@ -189,7 +190,12 @@ std::unique_ptr<heif_image, HeifDeleter> MakePicture(const TImageBuffer& image, 
 
 }  // namespace
 
-Bytes WriteHeic(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+Bytes WriteHeic(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return WriteHeicWith(image, params, progress, {});
+}
+
+Bytes WriteHeicWith(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments) {
     InitOnce();
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
@@ -216,9 +222,26 @@ Bytes WriteHeic(const TImageBuffer& source, const TIOParams& params, const Progr
         CheckWrite(heif_image_set_nclx_color_profile(picture.get(), nclx.get()));
         options->output_nclx_profile = nclx.get();
         CheckWrite(heif_encoder_set_parameter(encoder.get(), "chroma", "444"));
+        // The GBR matrix must stay beside a profile, or the planes would be read as YCbCr.
+        options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
     }
+    if (!attachments.icc.empty())
+        CheckWrite(
+            heif_image_set_raw_color_profile(picture.get(), "prof", attachments.icc.data(), attachments.icc.size()));
+    // An EXIF orientation other than 1 (a picture left as stored) becomes the file's turn and
+    // mirror, which is where HEIF readers look; the EXIF keeps it too, as cameras write it.
+    if (!attachments.exif.empty())
+        options->image_orientation = static_cast<heif_orientation>(ExifOrientation(attachments.exif));
     if (progress) progress(10);
-    CheckWrite(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(), nullptr));
+    heif_image_handle* rawHandle = nullptr;
+    CheckWrite(heif_context_encode_image(context.get(), picture.get(), encoder.get(), options.get(), &rawHandle));
+    const std::unique_ptr<heif_image_handle, HeifDeleter> handle(rawHandle);
+    if (!attachments.exif.empty())
+        CheckWrite(heif_context_add_exif_metadata(context.get(), handle.get(), attachments.exif.data(),
+                                                  static_cast<int>(attachments.exif.size())));
+    if (!attachments.xmp.empty())
+        CheckWrite(heif_context_add_XMP_metadata(context.get(), handle.get(), attachments.xmp.data(),
+                                                 static_cast<int>(attachments.xmp.size())));
     CByteSink sink;
     const SinkFreer freeSink{sink};
     heif_writer writer{1, Append};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/codecs/attachments.h"
 #include "output/codecs/codec_types.h"
 #include "output/io_params.h"
 
@@ -14,5 +15,9 @@ DecodedImage ReadHeif(ByteView file, const ProgressFn& progress = {});
 // colours themselves (GBR, 4:4:4) so that every pixel comes back. Alpha is written when the
 // picture has any.
 Bytes WriteHeic(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
+// The same with a colour profile, EXIF and XMP; an EXIF orientation other than 1 becomes the
+// file's turn and mirror.
+Bytes WriteHeicWith(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments);
 
 }  // namespace output::codecs

@@ -11,6 +11,8 @@
 
 #include "imageops/row_bands.h"
 #include "output/codecs/codec_image.h"
+#include "output/codecs/colour_profile.h"
+#include "output/codecs/exif.h"
 
 namespace output::codecs {
 namespace {
@@ -57,6 +59,90 @@ void SwapRedBlue(TImageBuffer& image) {
     throw DecodeError(DamagedText(kFormat));
 }
 
+bool IsSrgb(const JxlColorEncoding& c) {
+    return c.white_point == JXL_WHITE_POINT_D65 && c.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
+           (c.color_space == JXL_COLOR_SPACE_GRAY ||
+            (c.color_space == JXL_COLOR_SPACE_RGB && c.primaries == JXL_PRIMARIES_SRGB));
+}
+
+// Linear light in Rec. 2020's primaries: wide enough that the decoder, which clips its output to
+// the gamut it is asked for, keeps the colours of the usual wide-gamut profiles.
+JxlColorEncoding LinearRec2020() {
+    JxlColorEncoding c{};
+    c.color_space = JXL_COLOR_SPACE_RGB;
+    c.white_point = JXL_WHITE_POINT_D65;
+    c.primaries = JXL_PRIMARIES_2100;
+    c.transfer_function = JXL_TRANSFER_FUNCTION_LINEAR;
+    c.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+    return c;
+}
+
+bool IsLinearRec2020(const JxlColorEncoding& c) {
+    return c.color_space == JXL_COLOR_SPACE_RGB && c.white_point == JXL_WHITE_POINT_D65 &&
+           c.primaries == JXL_PRIMARIES_2100 && c.transfer_function == JXL_TRANSFER_FUNCTION_LINEAR;
+}
+
+// The ICC profile of the original picture or of the decoder's pixels; empty when there is none.
+Bytes ProfileOf(const JxlDecoder* d, JxlColorProfileTarget target) {
+    std::size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(d, nullptr, target, &size) != JXL_DEC_SUCCESS || size == 0) return {};
+    Bytes icc(size);
+    if (JxlDecoderGetColorAsICCProfile(d, nullptr, target, icc.data(), icc.size()) != JXL_DEC_SUCCESS) return {};
+    return icc;
+}
+
+// The picture's profile, at the decoder's colour event: none for sRGB, else the profile the
+// decoder's pixels are in. A picture coded in the perceptual space from a profile is asked for
+// in linear Rec. 2020, which the returned conversion takes into that profile's colours (the
+// decoder has no colour management to do it); where no conversion can be made, the decoder is
+// asked for sRGB, and the picture has no profile.
+std::unique_ptr<LinearRec2020ToProfile> ReadColour(JxlDecoder* d, const JxlBasicInfo& info, ImageInfo& out,
+                                                   ByteView file) {
+    JxlColorEncoding encoding;
+    if (JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoding) ==
+        JXL_DEC_SUCCESS) {
+        if (!IsSrgb(encoding)) out.iccProfile = ProfileOf(d, JXL_COLOR_PROFILE_TARGET_DATA);
+        return nullptr;
+    }
+    Bytes original = ProfileOf(d, JXL_COLOR_PROFILE_TARGET_ORIGINAL);
+    if (info.uses_original_profile) {
+        out.iccProfile = std::move(original);
+        return nullptr;
+    }
+    auto conversion = std::make_unique<LinearRec2020ToProfile>(original, info.alpha_bits > 0 ? 4 : 3);
+    if (conversion->Usable()) {
+        const JxlColorEncoding wide = LinearRec2020();
+        if (JxlDecoderSetPreferredColorProfile(d, &wide) != JXL_DEC_SUCCESS ||
+            JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &encoding) !=
+                JXL_DEC_SUCCESS ||
+            !IsLinearRec2020(encoding))
+            throw DecodeError(UnsupportedText(kFormat, "the colour space of its decoded pixels"));
+        out.iccProfile = std::move(original);
+        return conversion;
+    }
+    JxlColorEncodingSetToSRGB(&encoding, info.num_color_channels == 1 ? JXL_TRUE : JXL_FALSE);
+    if (JxlDecoderSetPreferredColorProfile(d, &encoding) != JXL_DEC_SUCCESS) RefuseDamaged(file);
+    return nullptr;
+}
+
+// Where the decoder's linear floats go: converted into the picture's rows, alpha beside them.
+struct ConvertedRows {
+    const LinearRec2020ToProfile& conversion;
+    TImageBuffer& image;
+    int channels;
+};
+
+void PutConvertedRow(void* opaque, std::size_t x, std::size_t y, std::size_t count, const void* pixels) {
+    const ConvertedRows& to = *static_cast<const ConvertedRows*>(opaque);
+    const auto* in = static_cast<const float*>(pixels);
+    const int row = static_cast<int>(y);
+    to.conversion.Convert(in, to.image.RgbLine(row) + x, static_cast<int>(count));
+    if (to.channels < 4) return;
+    std::uint8_t* alpha = to.image.GetAlphaChannel().ScanLine(row) + x;
+    for (std::size_t i = 0; i < count; ++i)
+        alpha[i] = static_cast<std::uint8_t>(std::lround(std::clamp(in[4 * i + 3], 0.0f, 1.0f) * 255.0f));
+}
+
 }  // namespace
 
 DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
@@ -64,7 +150,8 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
     const std::unique_ptr<void, RunnerDeleter> runner(JxlResizableParallelRunnerCreate(nullptr));
     if (!decoder || !runner) throw DecodeError("Not enough memory to read the JPEG XL file");
     JxlDecoder* d = decoder.get();
-    if (JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+    if (JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+            JXL_DEC_SUCCESS ||
         JxlDecoderSetParallelRunner(d, JxlResizableParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
         JxlDecoderSetKeepOrientation(d, JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetUnpremultiplyAlpha(d, JXL_TRUE) != JXL_DEC_SUCCESS ||
@@ -74,12 +161,14 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
 
     DecodedImage result;
     TImageBuffer& image = result.image;
+    JxlBasicInfo info{};
     bool alpha = false;
     std::vector<std::uint8_t> rgba;
+    std::unique_ptr<LinearRec2020ToProfile> conversion;
+    std::unique_ptr<ConvertedRows> converted;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         if (status == JXL_DEC_BASIC_INFO) {
-            JxlBasicInfo info;
             if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS) RefuseDamaged(file);
             result.info.orientation = static_cast<int>(info.orientation);
             NoteOrientation(result.info.orientation);
@@ -93,13 +182,24 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
                                         JxlResizableParallelRunnerSuggestThreads(info.xsize, info.ysize)));
             image = AllocateImage(info.xsize, info.ysize, TPixelFormat::pf24RGB);
             if (progress) progress(10);
+        } else if (status == JXL_DEC_COLOR_ENCODING) {
+            if (image.Empty()) RefuseDamaged(file);
+            conversion = ReadColour(d, info, result.info, file);
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            if (image.Empty()) RefuseDamaged(file);
+            if (conversion) {
+                if (alpha) image.GetAlphaChannel();  // made here, before the decoder's threads fill it
+                converted = std::make_unique<ConvertedRows>(ConvertedRows{*conversion, image, alpha ? 4 : 3});
+                const JxlPixelFormat format{alpha ? 4u : 3u, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
+                if (JxlDecoderSetImageOutCallback(d, &format, PutConvertedRow, converted.get()) != JXL_DEC_SUCCESS)
+                    RefuseDamaged(file);
+                continue;
+            }
             // Grey pictures come out as colour too. Without alpha the rows go straight into the
             // picture: aligned to 4 bytes, they are its rows.
             const JxlPixelFormat format{alpha ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, alpha ? 0u : 4u};
             std::size_t size = 0;
-            if (image.Empty() || JxlDecoderImageOutBufferSize(d, &format, &size) != JXL_DEC_SUCCESS)
-                RefuseDamaged(file);
+            if (JxlDecoderImageOutBufferSize(d, &format, &size) != JXL_DEC_SUCCESS) RefuseDamaged(file);
             void* buffer = nullptr;
             if (alpha) {
                 rgba.resize(size);
@@ -111,10 +211,11 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
             }
             if (JxlDecoderSetImageOutBuffer(d, &format, buffer, size) != JXL_DEC_SUCCESS) RefuseDamaged(file);
         } else if (status == JXL_DEC_FULL_IMAGE) {
-            // The first frame is the picture; an animation's others are not decoded.
-            if (alpha)
+            // The first frame is the picture; an animation's others are not decoded. Converted
+            // rows are in place already.
+            if (!converted && alpha)
                 SplitRgbaRows(rgba.data(), static_cast<std::size_t>(image.Width()) * 4, image);
-            else
+            else if (!converted)
                 SwapRedBlue(image);
             if (progress) progress(100);
             return result;
@@ -142,13 +243,34 @@ float Distance(int quality) {
     return static_cast<float>(q >= 30 ? 0.1 + (100 - q) * 0.09 : 6.4 + std::pow(2.5, (30 - q) / 5.0) / 6.25);
 }
 
+// EXIF and XMP as the container's "Exif" and "xml " boxes. An Exif box starts with the offset
+// of the TIFF header in what follows: 0, as the block starts with it.
+void AddMetadataBoxes(JxlEncoder* e, const Attachments& attachments) {
+    if (attachments.exif.empty() && attachments.xmp.empty()) return;
+    CheckWrite(JxlEncoderUseContainer(e, JXL_TRUE), "its container");
+    CheckWrite(JxlEncoderUseBoxes(e), "its boxes");
+    if (!attachments.exif.empty()) {
+        Bytes box(4, 0);
+        box.insert(box.end(), attachments.exif.begin(), attachments.exif.end());
+        CheckWrite(JxlEncoderAddBox(e, "Exif", box.data(), box.size(), JXL_FALSE), "its EXIF");
+    }
+    if (!attachments.xmp.empty())
+        CheckWrite(JxlEncoderAddBox(e, "xml ", attachments.xmp.data(), attachments.xmp.size(), JXL_FALSE), "its XMP");
+}
+
 }  // namespace
 
-Bytes WriteJpegXl(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+Bytes WriteJpegXl(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return WriteJpegXlWith(image, params, progress, {});
+}
+
+Bytes WriteJpegXlWith(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress,
+                      const Attachments& attachments) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     const bool alpha = HasTransparency(image);
-    const bool grey = AllGrey(image);
+    // An RGB profile describes three channels: grey pictures with one are written as colour.
+    const bool grey = attachments.icc.empty() && AllGrey(image);
     const bool lossless = params.JXL_LOSSLESS;
     const std::unique_ptr<JxlEncoder, JxlEncoderDeleter> encoder(JxlEncoderCreate(nullptr));
     const std::unique_ptr<void, RunnerDeleter> runner(JxlResizableParallelRunnerCreate(nullptr));
@@ -171,10 +293,17 @@ Bytes WriteJpegXl(const TImageBuffer& source, const TIOParams& params, const Pro
     info.num_extra_channels = alpha ? 1 : 0;
     // Lossless keeps the samples themselves rather than the encoder's perceptual colour space.
     info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
+    // The code stream's orientation is the one readers apply; the EXIF's must agree with it.
+    if (!attachments.exif.empty()) info.orientation = static_cast<JxlOrientation>(ExifOrientation(attachments.exif));
     CheckWrite(JxlEncoderSetBasicInfo(e, &info), "its size");
-    JxlColorEncoding colour;
-    JxlColorEncodingSetToSRGB(&colour, grey ? JXL_TRUE : JXL_FALSE);
-    CheckWrite(JxlEncoderSetColorEncoding(e, &colour), "its colour space");
+    if (attachments.icc.empty()) {
+        JxlColorEncoding colour;
+        JxlColorEncodingSetToSRGB(&colour, grey ? JXL_TRUE : JXL_FALSE);
+        CheckWrite(JxlEncoderSetColorEncoding(e, &colour), "its colour space");
+    } else {
+        CheckWrite(JxlEncoderSetICCProfile(e, attachments.icc.data(), attachments.icc.size()), "its colour profile");
+    }
+    AddMetadataBoxes(e, attachments);
 
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(e, nullptr);
     if (!settings) throw DecodeError("Not enough memory to write the JPEG XL file");

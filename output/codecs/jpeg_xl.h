@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/codecs/attachments.h"
 #include "output/codecs/codec_types.h"
 #include "output/io_params.h"
 
@@ -12,5 +13,9 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress = {});
 // JXL_LOSSLESS keeps every pixel. Grey pictures are written as grey, alpha when the picture
 // has any.
 Bytes WriteJpegXl(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
+// The same with a colour profile (then grey pictures are written as colour) and EXIF and XMP
+// boxes in the container; an EXIF orientation other than 1 becomes the code stream's.
+Bytes WriteJpegXlWith(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress,
+                      const Attachments& attachments);
 
 }  // namespace output::codecs

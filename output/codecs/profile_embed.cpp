@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "output/codecs/attachments.h"
 #include "output/codecs/byte_io.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/jpeg2000.h"
@@ -237,7 +238,7 @@ const Holder* HolderOf(WriterFn writer) {
 
 }  // namespace
 
-bool HoldsProfile(WriterFn writer) { return HolderOf(writer) != nullptr; }
+bool HoldsProfile(WriterFn writer) { return HolderOf(writer) != nullptr || AttachingFormatOf(writer) != nullptr; }
 
 bool EmbedProfile(WriterFn writer, Bytes& file, ByteView icc) {
     const Holder* holder = HolderOf(writer);

@@ -7,7 +7,8 @@
 
 namespace output::codecs {
 
-// Whether files of this writer can hold a colour profile (JPEG, PNG, TIFF, Photoshop, JP2).
+// Whether files of this writer can hold a colour profile: JPEG, PNG, TIFF, Photoshop and JP2
+// through EmbedProfile, WebP, AVIF, HEIC and JPEG XL while encoding (attachments.h).
 bool HoldsProfile(WriterFn writer);
 
 // Writes an RGB profile (ICC bytes) into a file the writer made: JPEG APP2 segments, a PNG

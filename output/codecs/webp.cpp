@@ -3,6 +3,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +120,32 @@ struct MemoryWriterFreer {
     ~MemoryWriterFreer() { WebPMemoryWriterClear(&writer); }
 };
 
+struct MuxDeleter {
+    void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+
+// The encoded file remade with the attachments as the extended format's chunks; the mux
+// sets the header's flags to say they are there.
+Bytes WithChunks(const Bytes& encoded, const Attachments& attachments) {
+    const WebPData data{encoded.data(), encoded.size()};
+    const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&data, 0));
+    if (!mux) throw DecodeError("The WebP file cannot be written (its chunks)");
+    for (const auto& [name, bytes] : {std::pair{"ICCP", attachments.icc}, std::pair{"EXIF", attachments.exif},
+                                      std::pair{"XMP ", attachments.xmp}}) {
+        const WebPData chunk{bytes.data(), bytes.size()};
+        if (!bytes.empty() && WebPMuxSetChunk(mux.get(), name, &chunk, 1) != WEBP_MUX_OK)
+            throw DecodeError("The WebP file cannot be written (its chunks)");
+    }
+    WebPData assembled{nullptr, 0};
+    if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) {
+        WebPDataClear(&assembled);
+        throw DecodeError("The WebP file cannot be written (its chunks)");
+    }
+    Bytes file(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    return file;
+}
+
 }  // namespace
 
 DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
@@ -142,7 +169,12 @@ DecodedImage ReadWebp(ByteView file, const ProgressFn& progress) {
     return result;
 }
 
-Bytes WriteWebp(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress) {
+Bytes WriteWebp(const TImageBuffer& image, const TIOParams& params, const ProgressFn& progress) {
+    return WriteWebpWith(image, params, progress, {});
+}
+
+Bytes WriteWebpWith(const TImageBuffer& source, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments) {
     const WritableImage writable(source);
     const TImageBuffer& image = *writable;
     if (image.Width() > WEBP_MAX_DIMENSION || image.Height() > WEBP_MAX_DIMENSION)
@@ -179,8 +211,10 @@ Bytes WriteWebp(const TImageBuffer& source, const TIOParams& params, const Progr
     if (!WebPEncode(&config, &picture))
         throw DecodeError(picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? "Not enough memory to write the WebP file"
                                                                             : "The WebP file cannot be written");
+    Bytes file(writer.mem, writer.mem + writer.size);
+    if (!attachments.Empty()) file = WithChunks(file, attachments);
     if (progress) progress(100);
-    return Bytes(writer.mem, writer.mem + writer.size);
+    return file;
 }
 
 }  // namespace output::codecs

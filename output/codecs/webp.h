@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/codecs/attachments.h"
 #include "output/codecs/codec_types.h"
 #include "output/io_params.h"
 
@@ -12,5 +13,8 @@ DecodedImage ReadWebp(ByteView file, const ProgressFn& progress = {});
 // pixel, the colour under transparent ones too. Alpha is written when the picture has any.
 // At most 16383 pixels wide and high.
 Bytes WriteWebp(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress = {});
+// The same with a colour profile, EXIF and XMP as the ICCP, EXIF and XMP chunks.
+Bytes WriteWebpWith(const imageops::TImageBuffer& image, const TIOParams& params, const ProgressFn& progress,
+                    const Attachments& attachments);
 
 }  // namespace output::codecs

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -151,6 +152,14 @@ Written Convert(const std::filesystem::path& source, const std::filesystem::path
     return {imageops::ToRgb24(back.Bitmap()), reader.Profile};
 }
 
+// The settings that make WebP, AVIF, HEIC and JPEG XL files keep every pixel; the other formats
+// take no notice of them.
+output::TIOParams LosslessModernFormats() {
+    output::TIOParams params;
+    params.WEBP_LOSSLESS = params.AVIF_LOSSLESS = params.HEIC_LOSSLESS = params.JXL_LOSSLESS = true;
+    return params;
+}
+
 TEST(ColourProfiles, KeptProfileGoesIntoEveryFormatThatHoldsOneAndOthersAreConverted) {
     const Bytes adobe = AdobeLikeProfile();
     const TImageBuffer picture = Colourful();
@@ -163,11 +172,12 @@ TEST(ColourProfiles, KeptProfileGoesIntoEveryFormatThatHoldsOneAndOthersAreConve
         bool lossless;  // compared pixel for pixel
     };
     for (const Case& c : {Case{"out.png", true, true}, Case{"out.jpg", true, false}, Case{"out.tif", true, true},
-                          Case{"out.psd", true, true}, Case{"out.jp2", true, true}, Case{"out.gif", false, true},
-                          Case{"out.bmp", false, true}, Case{"out.pcx", false, true}, Case{"out.tga", false, true},
-                          Case{"out.ppm", false, true}, Case{"out.j2k", false, true}}) {
+                          Case{"out.psd", true, true}, Case{"out.jp2", true, true}, Case{"out.webp", true, true},
+                          Case{"out.avif", true, true}, Case{"out.heic", true, true}, Case{"out.jxl", true, true},
+                          Case{"out.gif", false, true}, Case{"out.bmp", false, true}, Case{"out.pcx", false, true},
+                          Case{"out.tga", false, true}, Case{"out.ppm", false, true}, Case{"out.j2k", false, true}}) {
         SCOPED_TRACE(c.name);
-        const Written out = Convert(source, dir / c.name, app::ColourProfiles::Keep);
+        const Written out = Convert(source, dir / c.name, app::ColourProfiles::Keep, LosslessModernFormats());
         if (c.holds) {
             EXPECT_EQ(out.profile, adobe);
             EXPECT_TRUE(!c.lossless || SameImage(out.image, picture));
@@ -210,12 +220,18 @@ TEST(ColourProfiles, ConvertToSrgbConvertsEveryOutputAndTagsItWhereTheFormatCan)
     const TImageBuffer picture = Colourful();
     TempDir dir;
     const auto source = Source(dir, picture, adobe);
-    for (const char* name : {"out.png", "out.tif", "out.bmp"}) {
-        SCOPED_TRACE(name);
-        const Written out = Convert(source, dir / name, app::ColourProfiles::ConvertToSrgb);
+    // AVIF, HEIC and JPEG XL files say sRGB in their own colour description, without a profile.
+    struct Case {
+        const char* name;
+        bool tagged;
+    };
+    for (const Case& c : {Case{"out.png", true}, Case{"out.tif", true}, Case{"out.webp", true}, Case{"out.bmp", false},
+                          Case{"out.avif", false}, Case{"out.heic", false}, Case{"out.jxl", false}}) {
+        SCOPED_TRACE(c.name);
+        const Written out = Convert(source, dir / c.name, app::ColourProfiles::ConvertToSrgb, LosslessModernFormats());
         EXPECT_LE(MaxDifference(out.image, LittleCmsSrgb(picture, adobe)), 1);
         EXPECT_TRUE(out.profile.empty() || output::codecs::IsSrgbProfile(out.profile));
-        EXPECT_EQ(out.profile.empty(), std::string(name) == "out.bmp");
+        EXPECT_EQ(out.profile.empty(), !c.tagged);
     }
 }
 
@@ -239,10 +255,12 @@ TEST(ColourProfiles, GreyOutputOfTaggedPictureIsConvertedFirst) {
 TEST(ColourProfiles, UntaggedAndSrgbPicturesKeepTheirPixels) {
     const TImageBuffer picture = Colourful();
     TempDir dir;
-    for (const app::ColourProfiles policy : {app::ColourProfiles::Keep, app::ColourProfiles::ConvertToSrgb}) {
-        Convert(Source(dir, picture, {}), dir / "plain.jpg", policy);
-        EXPECT_EQ(io_test::Load(dir / "plain.jpg"), output::codecs::WriteJpeg(picture, {}));
-    }
+    for (const app::ColourProfiles policy : {app::ColourProfiles::Keep, app::ColourProfiles::ConvertToSrgb})
+        for (const char* name : {"plain.jpg", "plain.webp", "plain.avif", "plain.heic", "plain.jxl"}) {
+            SCOPED_TRACE(name);
+            Convert(Source(dir, picture, {}), dir / name, policy);
+            EXPECT_EQ(io_test::Load(dir / name), output::codecs::FindFormat(name)->writer(picture, {}, {}));
+        }
     const Written gif =
         Convert(Source(dir, picture, output::codecs::SrgbProfile()), dir / "srgb.gif", app::ColourProfiles::Keep);
     EXPECT_TRUE(SameImage(gif.image, picture));
@@ -268,23 +286,80 @@ TEST(ColourProfiles, ProfileFacts) {
 }
 
 // A profile of several APP2 segments comes back whole, and an independent reader finds the
-// same bytes in each format's file.
+// same bytes in each format's file: ImageMagick in JPEG, PNG and TIFF, exiftool in WebP, AVIF
+// and HEIC, and for JPEG XL (whose profile is coded with the picture) exiftool in the PNG that
+// djxl decodes it to.
 TEST(ColourProfiles, LargeProfilesAndIndependentReaders) {
     const Bytes large = AdobeLikeProfile(30000);
     ASSERT_GT(large.size(), 2u * 65519u);
     const TImageBuffer picture = Colourful();
     TempDir dir;
     const auto source = Source(dir, picture, large);
-    const bool magick = io_test::HaveTool("convert");
-    for (const char* name : {"big.jpg", "big.png", "big.tif"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Convert(source, dir / name, app::ColourProfiles::Keep).profile, large);
-        if (!magick) continue;
-        const auto extracted = dir / (std::string(name) + ".icc");
-        ASSERT_TRUE(io_test::Run("convert '" + (dir / name).string() + "' '" + extracted.string() + "'"));
-        EXPECT_EQ(io_test::Load(extracted), large);
+    struct Case {
+        const char* name;
+        std::vector<const char*> tools;
+        const char* extract;  // {out} the file, {icc} the profile extracted, {png} room for a decoded copy
+    };
+    const Case cases[] = {
+        {"big.jpg", {"convert"}, "convert {out} {icc}"},
+        {"big.png", {"convert"}, "convert {out} {icc}"},
+        {"big.tif", {"convert"}, "convert {out} {icc}"},
+        {"big.webp", {"exiftool"}, "(exiftool -b -icc_profile {out} > {icc})"},
+        {"big.avif", {"exiftool"}, "(exiftool -b -icc_profile {out} > {icc})"},
+        {"big.heic", {"exiftool"}, "(exiftool -b -icc_profile {out} > {icc})"},
+        {"big.jxl", {"djxl", "exiftool"}, "djxl {out} {png} && (exiftool -b -icc_profile {png} > {icc})"},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Convert(source, dir / c.name, app::ColourProfiles::Keep, LosslessModernFormats()).profile, large);
+        if (!std::ranges::all_of(c.tools, [](const char* tool) { return io_test::HaveTool(tool); })) continue;
+        std::string command = c.extract;
+        for (const auto& [field, file] :
+             {std::pair{"{out}", std::string(c.name)}, std::pair{"{icc}", std::string("x.icc")},
+              std::pair{"{png}", std::string("x.png")}})
+            for (std::size_t at; (at = command.find(field)) != std::string::npos;)
+                command.replace(at, std::string(field).size(), "'" + (dir / file).string() + "'");
+        ASSERT_TRUE(io_test::Run(command)) << command;
+        EXPECT_EQ(io_test::Load(dir / "x.icc"), large);
+        ++checked;
     }
-    if (!magick) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (checked < static_cast<int>(std::size(cases))) GTEST_SKIP() << "ImageMagick, exiftool or djxl is not installed";
+}
+
+// The mean difference of two pictures' samples, in levels.
+double MeanDifference(const TImageBuffer& a, const TImageBuffer& b) {
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const TRGB p = a.RgbLine(y)[x], q = b.RgbLine(y)[x];
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+    return sum / (3.0 * a.Width() * a.Height());
+}
+
+// A lossy JPEG XL file codes its colours in the format's own perceptual space and keeps the
+// profile beside them; read back, they are in the profile's colours again, saturated ones
+// outside sRGB too (a decoder clipping to sRGB on the way misses the greens by 140 levels), and
+// agree with what djxl gives (linear sRGB, 8 bits, so a few levels apart in the shadows).
+TEST(ColourProfiles, LossyJpegXlComesBackInItsProfilesColours) {
+    const Bytes adobe = AdobeLikeProfile();
+    const TImageBuffer picture = io_test::Gradient(64, 48);
+    TempDir dir;
+    const Written out = Convert(Source(dir, picture, adobe), dir / "lossy.jxl", app::ColourProfiles::Keep);
+    EXPECT_EQ(out.profile, adobe);
+    EXPECT_LE(MaxDifference(out.image, picture), 40);
+    EXPECT_LE(MeanDifference(out.image, picture), 2.0);
+    if (!io_test::HaveTool("djxl") || !io_test::HaveTool("convert")) GTEST_SKIP() << "djxl or ImageMagick is missing";
+    io_test::Save(dir / "srgb.icc", output::codecs::SrgbProfile());
+    const auto path = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+    ASSERT_TRUE(io_test::Run("djxl " + path("lossy.jxl") + " " + path("linear.png")));
+    ASSERT_TRUE(io_test::Run("convert " + path("linear.png") + " -profile " + path("srgb.icc") + " -depth 8 " +
+                             path("djxl.png")));
+    const TImageBuffer theirs = imageops::ToRgb24(output::codecs::ReadPng(io_test::Load(dir / "djxl.png")).image);
+    const TImageBuffer ours = LittleCmsSrgb(out.image, adobe);
+    EXPECT_LE(MaxDifference(ours, theirs), 12);
+    EXPECT_LE(MeanDifference(ours, theirs), 1.0);
 }
 
 // ---- CMYK ----

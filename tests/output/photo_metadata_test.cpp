@@ -53,17 +53,22 @@ TEST(PhotoMetadata, KeptWithoutLocationOrRemovedAsAsked) {
     TempDir dir;
     const auto source = TaggedSource(dir);
     ASSERT_TRUE(Says(ExifTool(source), "[EXIF] GPSLatitudeRef: North"));
-    const char* const kept[] = {
-        "[EXIF] Make: TestCam",       "[EXIF] Model: X1",        "[EXIF] DateTimeOriginal: 2024:05:01 10:00:00",
-        "[EXIF] Copyright: Jane Doe", "[XMP] Creator: Jane Doe", "[IPTC] CopyrightNotice: Jane Doe"};
+    const char* const kept[] = {"[EXIF] Make: TestCam", "[EXIF] Model: X1",
+                                "[EXIF] DateTimeOriginal: 2024:05:01 10:00:00", "[EXIF] Copyright: Jane Doe",
+                                "[XMP] Creator: Jane Doe"};
     const char* const location[] = {"GPSLatitude", "GPSLongitude", "GPSAltitude", "City"};
+    // WebP, AVIF, HEIC and JPEG XL have no place for IPTC: its fields go into the XMP.
+    const auto iptcKept = [](const std::string& extension) {
+        const bool own = extension == ".jpg" || extension == ".png" || extension == ".tif";
+        return own ? "[IPTC] CopyrightNotice: Jane Doe" : "[XMP] Rights: Jane Doe";
+    };
     struct Case {
         app::MetadataUse use;
         const char* name;
     };
     for (const Case& c : {Case{app::MetadataUse::Keep, "keep"}, Case{app::MetadataUse::KeepWithoutLocation, "nogps"},
                           Case{app::MetadataUse::Remove, "remove"}}) {
-        for (const char* extension : {".jpg", ".png", ".tif"}) {
+        for (const char* extension : {".jpg", ".png", ".tif", ".webp", ".avif", ".heic", ".jxl"}) {
             const auto target = dir / (std::string(c.name) + extension);
             SCOPED_TRACE(target.filename().string());
             imageops::TImageView view;
@@ -75,6 +80,7 @@ TEST(PhotoMetadata, KeptWithoutLocationOrRemovedAsAsked) {
             ASSERT_FALSE(io.Aborting()) << io.AbortReason();
             const std::string listing = ExifTool(target);
             for (const char* line : kept) EXPECT_EQ(Says(listing, line), c.use != app::MetadataUse::Remove) << line;
+            EXPECT_EQ(Says(listing, iptcKept(extension)), c.use != app::MetadataUse::Remove);
             for (const char* tag : location)
                 EXPECT_EQ(listing.find(std::string(tag) + ":") != std::string::npos, c.use == app::MetadataUse::Keep)
                     << tag;
@@ -87,6 +93,37 @@ TEST(PhotoMetadata, KeptWithoutLocationOrRemovedAsAsked) {
                 EXPECT_TRUE(Says(listing, "[EXIF] ExifImageHeight: 24"));
             }
         }
+    }
+}
+
+// A picture left as stored keeps its orientation where each format's readers look for it: the
+// EXIF of WebP, the turn and mirror of AVIF and HEIC, the code stream of JPEG XL. Read back and
+// turned upright, it is the picture a viewer shows of the source.
+TEST(PhotoMetadata, OrientationOfAPictureLeftAsStoredGoesWhereItsFormatSaysIt) {
+    if (!io_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const auto source = TaggedSource(dir);
+    imageops::TImageView upright;
+    TImageIO shown(upright);
+    shown.Upright = true;
+    shown.LoadFromFile(source);
+    output::TIOParams lossless;
+    lossless.WEBP_LOSSLESS = lossless.AVIF_LOSSLESS = lossless.HEIC_LOSSLESS = lossless.JXL_LOSSLESS = true;
+    for (const char* name : {"stored.webp", "stored.avif", "stored.heic", "stored.jxl"}) {
+        SCOPED_TRACE(name);
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.Metadata = app::MetadataUse::Keep;
+        io.LoadFromFile(source);
+        io.Params = lossless;
+        io.SaveToFile(dir / name);
+        ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+        imageops::TImageView back;
+        TImageIO reader(back);
+        reader.Upright = true;
+        reader.LoadFromFile(dir / name);
+        ASSERT_FALSE(reader.Aborting()) << reader.AbortReason();
+        EXPECT_TRUE(testing_support::SameImage(back.Bitmap(), upright.Bitmap()));
     }
 }
 
