@@ -4,7 +4,8 @@
 # corpus in fuzz/corpus/<target>/.
 # New inputs go to build/fuzz/corpus/<target>/, crashing inputs to build/fuzz/findings/<target>/.
 # Usage: scripts/fuzz.sh [seconds] [target ...]
-#   decoders: bmp pcx dcx tga netpbm wbmp ico psd
+#   decoders: bmp pcx dcx tga netpbm wbmp ico psd, and the readers around libraries: webp,
+#             heif, avif, jxl (the libraries are not instrumented: our side guides the search)
 #   readers:  ini (INI files), preset (.filter + .Config), formatdat (Format.dat), mvsl (image
 #             lists), flt (kernel files)
 set -euo pipefail
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 formats=("$@")
-if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd ini preset formatdat mvsl flt); fi
+if [ ${#formats[@]} -eq 0 ]; then formats=(bmp pcx dcx tga netpbm wbmp ico psd webp heif avif jxl ini preset formatdat mvsl flt); fi
 
 scripts/setup-deps.sh --fuzz
 
