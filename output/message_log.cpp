@@ -48,12 +48,13 @@ std::uint64_t MessageLog::Append(const std::filesystem::path& source, const std:
     return m_rows.back().id;
 }
 
-void MessageLog::SetStatus(std::uint64_t id, LogStatus status, std::string reason) {
+void MessageLog::SetStatus(std::uint64_t id, LogStatus status, std::string reason, std::string detail) {
     const auto row = std::lower_bound(m_rows.begin(), m_rows.end(), id,
                                       [](const LogRow& r, std::uint64_t wanted) { return r.id < wanted; });
     if (row == m_rows.end() || row->id != id) return;
     row->status = status;
     row->reason = std::move(reason);
+    row->detail = std::move(detail);
 }
 
 const LogRow* MessageLog::RowAt(int index) const {

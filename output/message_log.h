@@ -67,8 +67,8 @@ public:
     // the file name.
     std::uint64_t Append(const std::filesystem::path& source, const std::filesystem::path& output,
                          const std::string& name = {});
-    // No effect on a row that has been removed meanwhile.
-    void SetStatus(std::uint64_t id, LogStatus status, std::string reason = {});
+    // With the row's detail (LogRow::detail). No effect on a row that has been removed meanwhile.
+    void SetStatus(std::uint64_t id, LogStatus status, std::string reason = {}, std::string detail = {});
 
     // "Open File" and a double click.
     void OpenFile(int index, DesktopShell& shell) const;

@@ -24,7 +24,7 @@ QToolButton* LogButton(QWidget* parent, const char* name, const QString& caption
 
 QStringList Columns(const LogRow& row) {
     return {QString::fromStdString(row.outputName), QString::fromStdString(row.sourceName),
-            QString::fromStdString(row.StatusText())};
+            QString::fromStdString(row.StatusText()), QString::fromStdString(row.detail)};
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ MessageLogPage::MessageLogPage(QWidget* parent)
     setObjectName("MessageLogPage");
     m_listView2 = new QTreeWidget(this);
     m_listView2->setObjectName("ListView2");
-    m_listView2->setHeaderLabels({"Outpu Filename", "Source FileName", "Stats"});
+    m_listView2->setHeaderLabels({"Outpu Filename", "Source FileName", "Stats", "Detail"});
     m_listView2->setRootIsDecorated(false);
     m_listView2->setUniformRowHeights(true);
     m_listView2->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -83,7 +83,7 @@ MessageLogPage::MessageLogPage(QWidget* parent)
 MessageLogPage::~MessageLogPage() = default;
 
 void MessageLogPage::ResizeColumns() {
-    for (int column = 0; column < 3; ++column) m_listView2->resizeColumnToContents(column);
+    for (int column = 0; column < m_listView2->columnCount(); ++column) m_listView2->resizeColumnToContents(column);
 }
 
 std::uint64_t MessageLogPage::AddRow(const std::filesystem::path& source, const std::filesystem::path& output,
@@ -94,13 +94,18 @@ std::uint64_t MessageLogPage::AddRow(const std::filesystem::path& source, const 
     return id;
 }
 
-void MessageLogPage::SetRowStatus(std::uint64_t id, LogStatus status, const std::string& reason) {
-    m_log.SetStatus(id, status, reason);
+void MessageLogPage::SetRowStatus(std::uint64_t id, LogStatus status, const std::string& reason,
+                                  const std::string& detail) {
+    m_log.SetStatus(id, status, reason, detail);
     const auto& rows = m_log.Rows();
     const auto row = std::find_if(rows.begin(), rows.end(), [id](const LogRow& r) { return r.id == id; });
     if (row == rows.end()) return;
-    if (QTreeWidgetItem* item = m_listView2->topLevelItem(static_cast<int>(row - rows.begin())))
+    if (QTreeWidgetItem* item = m_listView2->topLevelItem(static_cast<int>(row - rows.begin()))) {
         item->setText(2, QString::fromStdString(row->StatusText()));
+        // The window keeps its size, so a long detail is also the cell's tool tip.
+        item->setText(3, QString::fromStdString(row->detail));
+        item->setToolTip(3, item->text(3));
+    }
     ResizeColumns();
 }
 

@@ -13,7 +13,8 @@ class QTreeWidget;
 
 namespace output {
 
-// The "Message Log" page of the output window: the per-file results of the last run, the
+// The "Message Log" page of the output window: the per-file results of the last run (output
+// name, source name, status, and what was done to the picture besides the chain), the
 // commands that open or delete their files, and the run's progress bar.
 class MessageLogPage final : public QWidget {
     Q_OBJECT
@@ -25,7 +26,9 @@ public:
     // A row "Processing..." at the end of the list.
     std::uint64_t AddRow(const std::filesystem::path& source, const std::filesystem::path& output,
                          const std::string& name = {});
-    void SetRowStatus(std::uint64_t id, LogStatus status, const std::string& reason = {});
+    // `detail` fills the fourth column: what the run did to the picture besides the chain.
+    void SetRowStatus(std::uint64_t id, LogStatus status, const std::string& reason = {},
+                      const std::string& detail = {});
     // Empties the log and sets the progress bar to 0.
     void Clear();
     // Moves the list down by a few pixels, so the newest rows come into view.

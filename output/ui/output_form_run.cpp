@@ -71,7 +71,7 @@ void TOutputForm::StartRun(const std::filesystem::path& folder) {
         m_logPage->SetFileProgress(index + 1, finished, count);
     };
     callbacks.rowStatus = [&](int index, const LogRow& row) {
-        m_logPage->SetRowStatus(rows[index], row.status, row.reason);
+        m_logPage->SetRowStatus(rows[index], row.status, row.reason, row.detail);
         m_logPage->ScrollDown();
         m_logPage->SetFileProgress(index + 1, ++finished, count);
     };

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../output/exif_fixtures.h"
+#include "app/photo_options.h"
 #include "app/run_options.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
@@ -62,6 +64,7 @@ private slots:
     void init() {
         m_env = std::make_unique<MainWindowEnvironment>();
         app::ProgramRunOptions() = {};
+        app::ProgramPhotoOptions() = {};
         m_sources = m_env->Folder() / "sources";
         m_out = m_env->Folder() / "out";
         std::filesystem::create_directories(m_sources);
@@ -205,6 +208,26 @@ private slots:
         m_env->prompter.messages.clear();
         form.findChild<QToolButton*>("SpeedButton5")->click();  // empty log: no question
         QVERIFY(m_env->prompter.messages.isEmpty());
+    }
+
+    // The log's fourth column says what the run did to each picture besides the chain.
+    void logShowsWhatWasDoneToEachPicture() {
+        imageops::TImageBuffer stored(6, 4, imageops::TPixelFormat::pf24RGB);
+        WriteBytes(m_sources / "turned.jpg", exif_fixtures::JpegWith(stored, exif_fixtures::ExifBlock(6)));
+        WritePng(m_sources / "plain.png", 90);
+        output::TOutputForm form;
+        form.SetJobSource([&](output::BatchJob& job) {
+            job.sources = {(m_sources / "turned.jpg").string(), (m_sources / "plain.png").string()};
+        });
+        form.show();
+        form.findChild<QPushButton*>("Button1")->click();
+
+        auto* log = form.findChild<QTreeWidget*>("ListView2");
+        QCOMPARE(log->headerItem()->text(3), QString("Detail"));
+        QStringList details;
+        for (int i = 0; i < log->topLevelItemCount(); ++i)
+            details << log->topLevelItem(i)->text(2) + "|" + log->topLevelItem(i)->text(3);
+        QCOMPARE(details, QStringList({"Save|turned upright (orientation 6)", "Save|"}));
     }
 
     void cancelStopsAfterTheCurrentFile() {
