@@ -1,24 +1,33 @@
 // Takes the pictures of docs/screenshots/ from the real windows, on a fresh configuration folder:
-//   photerra-screenshots FOLDER PICTURES small|large
+//   photerra-screenshots FOLDER PICTURES small|large|photos
 // small (a 1366 x 768 screen): the main window in list and in thumbnail mode, the watermark
 // window, the Crop dialog refusing "abc", the overwrite question and the end-of-run summary;
-// large (1920 x 1080): the main window filling the screen. scripts/screenshots.sh runs it under
-// Xvfb with a HOME of its own; it is built only with -DPHOTERRA_SCREENSHOTS=ON and not installed.
+// large (1920 x 1080): the main window filling the screen; photos (1366 x 768): the previews of
+// a portrait stored on its side and of an Adobe RGB photograph, made in PICTURES, the Options'
+// Photos page and the log of their run into PICTURES/output. scripts/screenshots.sh runs it
+// under Xvfb with a HOME of its own; it is built only with -DPHOTERRA_SCREENSHOTS=ON and not
+// installed.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 
 #include "app/startup.h"
 #include "app/ui/application.h"
+#include "app/ui/config_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/program_windows.h"
 #include "base/project_dir.h"
@@ -29,6 +38,7 @@
 #include "imagelist/ui/image_list_panel.h"
 #include "imagelist/ui/image_list_view.h"
 #include "output/ui/output_form.h"
+#include "scripts/screenshot_photos.h"
 
 namespace {
 
@@ -77,11 +87,66 @@ void WaitForTheList(imagelist::ImageListView& list) {
     Settle();
 }
 
+// Runs the list into a folder from the output window, answering every question; `beforeRun`
+// and `afterRun` are called with the window open, the latter on its log.
+void RunFromOutputWindow(app::TForm1& form, const QString& folder, const std::function<void()>& beforeRun = {},
+                         const std::function<void()>& afterRun = {}) {
+    output::TOutputForm& output = *app::Windows().OutputForm;
+    QTimer::singleShot(500, [&output, folder, beforeRun, afterRun] {
+        output.findChild<QLineEdit*>("Edit1")->setText(folder);
+        if (beforeRun) beforeRun();
+        output.findChild<QPushButton*>("Button1")->click();
+        if (afterRun) afterRun();
+        output.close();
+    });
+    form.findChild<QAction*>("ProcessFiles1")->trigger();
+}
+
+// The two photographs selected in turn, each upright and in its own colours in both previews,
+// then their run's log.
+void TakePhotoShots(app::TForm1& form, const std::filesystem::path& pictures) {
+    screenshots::WritePhotoFixtures(pictures);
+    form.ImageListSide().AddPaths({(pictures / "portrait.jpg").string(), (pictures / "adobe-rgb.jpg").string()});
+    WaitForTheList(*form.findChild<imagelist::ImageListView*>("ListView1"));
+    for (const auto& [index, name] : {std::pair{0, "upright-before-after"}, {1, "colour-profile-before-after"}}) {
+        form.ImageListSide().SelectOnly(index);
+        form.ListView1Click();
+        Settle();
+        Grab(name);
+    }
+    // The run converts to sRGB and keeps the metadata (Options, Photos), so that its log has
+    // something to say of each photograph.
+    const auto choosePhotoOptions = [] {
+        QDialog& options = *app::Windows().ConfigForm;
+        options.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
+        options.findChild<QComboBox*>("ColourProfilesBox")->setCurrentIndex(1);
+        options.findChild<QComboBox*>("MetadataBox")->setCurrentIndex(1);
+        Settle();
+        Grab("options-photos");
+        options.findChild<QPushButton*>("Button1")->click();
+    };
+    const std::filesystem::path folder = pictures / "output";
+    std::filesystem::create_directories(folder);
+    RunFromOutputWindow(
+        form, QString::fromStdString(folder.string() + '/'),
+        [choosePhotoOptions] {
+            QTimer::singleShot(500, choosePhotoOptions);
+            app::Windows().OutputForm->findChild<QPushButton*>("Button5")->click();
+        },
+        [] {
+            // The log scrolled to the end of its detail column.
+            auto* log = app::Windows().OutputForm->findChild<QTreeWidget*>("ListView2");
+            log->horizontalScrollBar()->setValue(log->horizontalScrollBar()->maximum());
+            Settle();
+            Grab("photo-run-log");
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s FOLDER PICTURES small|large\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER PICTURES small|large|photos\n", argv[0]);
         return 2;
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
@@ -98,6 +163,10 @@ int main(int argc, char** argv) {
     app::TForm1& form = *app::Windows().Form1;
     form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     form.show();
+    if (std::string(argv[3]) == "photos") {
+        TakePhotoShots(form, pictures);
+        return 0;
+    }
     form.ImageListSide().AddPaths({pictures.string()});
     form.ImageListSide().SelectOnly(0);
     form.ListView1Click();
@@ -137,17 +206,11 @@ int main(int argc, char** argv) {
     }
 
     // Two runs into one folder: the second meets the first one's files.
-    output::TOutputForm& output = *app::Windows().OutputForm;
     const QString outputFolder = QString::fromStdString((pictures.parent_path() / "output").string() + '/');
     std::filesystem::create_directories(outputFolder.toStdString());
     for (const bool photographed : {false, true}) {
         if (photographed) prompter.names = {"overwrite-question", "run-summary"};
-        QTimer::singleShot(500, [&output, &outputFolder] {
-            output.findChild<QLineEdit*>("Edit1")->setText(outputFolder);
-            output.findChild<QPushButton*>("Button1")->click();
-            output.close();
-        });
-        form.findChild<QAction*>("ProcessFiles1")->trigger();
+        RunFromOutputWindow(form, outputFolder);
     }
     return 0;
 }
