@@ -61,9 +61,9 @@ std::uint64_t DifferenceSum(const std::uint8_t* filtered, std::size_t n) {
 
 // The bytes a single Huffman code for the whole data would take: the sum of the inner node
 // weights of its code tree. A floor estimate of a stream without matches.
-std::uint64_t HuffmanOnlyBytes(const std::vector<std::uint8_t>& data) {
+std::uint64_t HuffmanOnlyBytes(const std::uint8_t* data, std::size_t size) {
     std::array<std::uint64_t, 257> counts{};
-    for (const std::uint8_t byte : data) ++counts[byte];
+    for (std::size_t i = 0; i < size; ++i) ++counts[data[i]];
     counts[256] = 1;  // end of block
     std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> weights;
     for (const std::uint64_t count : counts)
@@ -86,31 +86,46 @@ struct CompressorFree {
 
 [[noreturn]] void OutOfMemory() { throw DecodeError("Not enough memory to write the PNG file"); }
 
-Bytes LibdeflateStream(const std::vector<std::uint8_t>& data, int level) {
+Bytes LibdeflateStream(const std::uint8_t* data, std::size_t size, int level) {
     const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor) OutOfMemory();
-    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
-    if (size == 0) OutOfMemory();  // cannot happen with the bound's room
-    out.resize(size);
+    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const std::size_t written = libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size());
+    if (written == 0) OutOfMemory();  // cannot happen with the bound's room
+    out.resize(written);
     return out;
 }
 
 // zlib's stream with libpng's settings; empty when zlib fails.
-Bytes ZlibStream(const std::vector<std::uint8_t>& data, int level, int strategy) {
+Bytes ZlibStream(const std::uint8_t* data, std::size_t size, int level, int strategy) {
     z_stream z{};
-    if (data.size() > std::numeric_limits<uInt>::max() || deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+    if (size > std::numeric_limits<uInt>::max() || deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
         return {};
-    Bytes out(deflateBound(&z, data.size()));
-    z.next_in = const_cast<Bytef*>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
+    Bytes out(deflateBound(&z, size));
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     const int status = deflate(&z, Z_FINISH);
     out.resize(z.total_out);
     deflateEnd(&z);
     return status == Z_STREAM_END ? out : Bytes{};
+}
+
+// Large data is judged by samples before it is compressed once: kProbes pieces of kProbeBytes
+// spread evenly over it, each compressed on its own. Smaller data is compressed by zlib as well
+// as by libdeflate, and the smaller stream kept.
+constexpr std::size_t kProbes = 8;
+constexpr std::size_t kProbeBytes = std::size_t{64} << 10;
+constexpr std::size_t kProbedFromBytes = 4 * kProbes * kProbeBytes;
+
+// The sum of size(piece, bytes) over the probes of data.
+template <class Size>
+std::uint64_t OverProbes(const std::vector<std::uint8_t>& data, const Size& size) {
+    const std::size_t gap = (data.size() - kProbeBytes) / (kProbes - 1);
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < kProbes; ++k) total += size(data.data() + k * gap, kProbeBytes);
+    return total;
 }
 
 }  // namespace
@@ -162,23 +177,51 @@ void PngImageData::AddRow(const std::uint8_t* row) {
 
 Bytes PngImageData::Compress(int level) {
     level = std::clamp(level, 0, 9);
+    const std::uint8_t* data = m_filtered.data();
+    const std::size_t size = m_filtered.size();
     // libdeflate's levels follow zlib's, except that its first is a much simpler match finder
     // that falls well behind zlib's on smooth pictures; its second is about as fast.
-    Bytes best = LibdeflateStream(m_filtered, level == 1 ? 2 : level);
+    const int mapped = level == 1 ? 2 : level;
+    const int strategy = m_filter == TPngFilter::None ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+    const auto libdeflateSize = [](int at) {
+        return [at](const std::uint8_t* piece, std::size_t bytes) { return LibdeflateStream(piece, bytes, at).size(); };
+    };
+    Bytes best;
+    bool zlibMayWin = level > 0;
+    bool grainy = false;
+    if (level > 0 && size >= kProbedFromBytes) {
+        const std::uint64_t zlib = OverProbes(m_filtered, [&](const std::uint8_t* piece, std::size_t bytes) {
+            return ZlibStream(piece, bytes, level, strategy).size();
+        });
+        // Grainy rows (photographs, scans, noise) repeat almost no string a match could take:
+        // libdeflate's fastest level then comes within 3 % of the bytes' Huffman code alone,
+        // and every level's stream is about that code. The fastest takes half the time of the
+        // lazy levels, and where it is no larger than zlib's on the probes it is taken.
+        const std::uint64_t fastest = OverProbes(m_filtered, libdeflateSize(1));
+        const std::uint64_t huffman = OverProbes(m_filtered, HuffmanOnlyBytes);
+        if (fastest * 100 >= huffman * 97 && fastest <= zlib) {
+            best = LibdeflateStream(data, size, 1);
+            zlibMayWin = false;
+            grainy = true;
+        } else {
+            zlibMayWin = OverProbes(m_filtered, libdeflateSize(mapped)) > zlib;
+        }
+    }
+    if (best.empty()) best = LibdeflateStream(data, size, mapped);
     // libdeflate is the faster of the two and mostly the smaller, but not always: zlib's lazy
     // matching finds longer runs in very repetitive rows, and on noisy filtered rows its rule
     // against short far matches leaves literals that code better. Where the data compresses
-    // to a quarter or less, zlib's stream is made too, and on noisy rows (where a code for the
-    // bytes alone promises to beat libdeflate) zlib's matchless one; the smaller is kept.
+    // to a quarter or less, or the probes found zlib's stream smaller, zlib's stream is made
+    // too, and on noisy rows (where a code for the bytes alone promises to beat libdeflate;
+    // grainy rows' probes have already measured that) zlib's matchless one; the smaller is kept.
     const auto keepSmaller = [&best](Bytes other) {
         if (!other.empty() && other.size() < best.size()) best = std::move(other);
     };
     if (level > 0) {
-        const int strategy = m_filter == TPngFilter::None ? Z_DEFAULT_STRATEGY : Z_FILTERED;
-        if (best.size() * 4 <= m_filtered.size())
-            keepSmaller(ZlibStream(m_filtered, level, strategy));
-        else if (HuffmanOnlyBytes(m_filtered) < best.size())
-            keepSmaller(ZlibStream(m_filtered, level, Z_HUFFMAN_ONLY));
+        const bool repetitive = best.size() * 4 <= size;
+        if (repetitive || zlibMayWin) keepSmaller(ZlibStream(data, size, level, strategy));
+        if (!repetitive && !grainy && HuffmanOnlyBytes(data, size) < best.size())
+            keepSmaller(ZlibStream(data, size, level, Z_HUFFMAN_ONLY));
     }
     std::vector<std::uint8_t>().swap(m_filtered);
     return best;

@@ -25,8 +25,8 @@ public:
     void AddRow(const std::uint8_t* row);
 
     // The zlib stream of everything added, at a deflate level 0..9 (0 stores), never larger
-    // than zlib's own stream at that level where that would be close; frees the filtered
-    // rows. Throws DecodeError when memory runs out.
+    // than zlib's own stream at that level where that would be close (for large data, as far
+    // as samples of it tell); frees the filtered rows. Throws DecodeError when memory runs out.
     Bytes Compress(int level);
 
 private:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,24 @@ TImageBuffer Flat(int width, int height) {
     return image;
 }
 
+// A photograph's grain of standard deviation `grain` over a smooth picture, as a scan or a
+// high-ISO shot has it, below a flat band `flat` rows high. Large enough that the writer judges
+// it by samples: zlib's stream is the smaller at the finer grain, libdeflate's at the coarser.
+TImageBuffer Grainy(int width, int height, double grain, int flat) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, grain);
+    TImageBuffer image(width, height, TPixelFormat::pf24RGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto value = [&](int base) {
+                return static_cast<std::uint8_t>(std::clamp(static_cast<int>(base + noise(random)), 0, 255));
+            };
+            image.RgbLine(y)[x] =
+                y < flat ? TRGB{90, 120, 150} : TRGB{value(40 + x / 6), value(60 + (x + y) / 12), value(200 - y / 5)};
+        }
+    return image;
+}
+
 // Our image data is never larger than zlib's at the same level and filter, on the kinds of
 // picture where one compressor or the other does best.
 TEST(PngCompression, NoLargerThanZlibAtTheSameLevel) {
@@ -85,6 +105,9 @@ TEST(PngCompression, NoLargerThanZlibAtTheSameLevel) {
         {"noise", testing_support::Noise(300, 200, 4), false},
         {"palette", Flat(300, 200), true},
         {"dithered palette", Gradient(300, 200), true},
+        {"fine grain", Grainy(1024, 720, 6, 0), false},
+        {"coarse grain", Grainy(1024, 720, 12, 0), false},
+        {"coarse grain below a flat band", Grainy(1024, 720, 12, 120), false},
     };
     struct Filter {
         TPngFilter ours;
