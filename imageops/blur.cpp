@@ -15,7 +15,7 @@
 // while the loops vectorise. The weights are symmetric, so each pair of taps shares one
 // multiplication; a pair product stays below 2^24 because an outer weight is at most a third
 // of the total. For the same reason a fused multiply-add is exact too, so the processor may
-// pick the AVX2/FMA variant of the inner loop at run time.
+// pick the AVX2/FMA or the AVX-512 variant of the inner loop at run time.
 
 namespace imageops {
 namespace {
@@ -27,6 +27,8 @@ constexpr int kStripWidth = 64;
 // before reaches into the next one.
 constexpr int kRowChunk = 4096;
 constexpr int kColumnChunk = 512;
+// How many rows ahead the column pass asks for the bytes of its strip.
+constexpr int kPrefetchRows = 16;
 
 struct Taps {
     int halfWidth;
@@ -60,26 +62,35 @@ template <int kTile>
     for (int k = 0; k < count; ++k) out[k] = Shift16(acc[k]);
 }
 
-// Built twice, plain and for AVX2 with FMA, from this one body.
+// Built three times, plain, for AVX2 with FMA and for AVX-512, from this one body; a tile is
+// four vector registers of accumulators.
+template <int kTile>
 [[gnu::always_inline]] inline void FilterSpanBody(const float* in, std::ptrdiff_t stride, const Taps& taps, int count,
                                                   std::uint8_t* out) {
-    constexpr int kTile = 32;
     int i = 0;
     for (; i + kTile <= count; i += kTile) FilterTile<kTile>(in + i, stride, taps, kTile, out + i);
     if (i < count) FilterTile<kTile>(in + i, stride, taps, count - i, out + i);
 }
 void FilterSpanPlain(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
-    FilterSpanBody(in, stride, taps, count, out);
+    FilterSpanBody<32>(in, stride, taps, count, out);
 }
 #ifdef __x86_64__
 [[gnu::target("avx2,fma")]] void FilterSpanAvx2(const float* in, std::ptrdiff_t stride, const Taps& taps, int count,
                                                 std::uint8_t* out) {
-    FilterSpanBody(in, stride, taps, count, out);
+    FilterSpanBody<32>(in, stride, taps, count, out);
+}
+// Without the preferred width the compiler would keep to 256-bit vectors: the AVX2 loop again.
+[[gnu::target("avx512f,avx512bw,fma,prefer-vector-width=512")]] void FilterSpanAvx512(const float* in,
+                                                                                      std::ptrdiff_t stride,
+                                                                                      const Taps& taps, int count,
+                                                                                      std::uint8_t* out) {
+    FilterSpanBody<64>(in, stride, taps, count, out);
 }
 #endif
 
 void FilterSpan(const float* in, std::ptrdiff_t stride, const Taps& taps, int count, std::uint8_t* out) {
 #ifdef __x86_64__
+    if (UseVectorIsa(VectorIsa::Avx512Bw)) return FilterSpanAvx512(in, stride, taps, count, out);
     if (UseVectorIsa(VectorIsa::Avx2)) return FilterSpanAvx2(in, stride, taps, count, out);
 #endif
     FilterSpanPlain(in, stride, taps, count, out);
@@ -139,6 +150,11 @@ void FilterColumns(TImageBuffer& image, const Taps& taps, int first, int last, s
         const int count = std::min(chunk, height - y0);
         float* dst = strip.data();
         for (int r = y0 - n; r < y0 + count + n; ++r, dst += width) {
+            // Each row of the strip lies on another page, where the processor's own prefetch
+            // does not follow: the loads would wait on memory without asking ahead.
+            const std::uint8_t* ahead = image.ScanLine(std::clamp(r + kPrefetchRows, 0, height - 1)) + first;
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + width - 1);
             const std::uint8_t* src = image.ScanLine(std::clamp(r, 0, height - 1)) + first;
             for (int i = 0; i < width; ++i) dst[i] = src[i];
         }
