@@ -1,5 +1,6 @@
 #include "output/codecs/png.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
@@ -204,15 +205,31 @@ bool WriteHeaderStage(PngState& s, const WriteSetup& w) {
 // Large chunks: libpng's own 8 KB ones cost 12 bytes each.
 constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 20;
 
-// The image data and the end chunk. png_write_end is not called: it insists on IDAT chunks
-// written by libpng itself, and there are no chunks left to follow the data.
-bool WriteDataStage(PngState& s, const std::uint8_t* data, std::size_t size) {
-    if (setjmp(png_jmpbuf(s.png))) return false;
-    for (std::size_t at = 0; at < size; at += kIdatChunkBytes)
-        png_write_chunk(s.png, reinterpret_cast<png_const_bytep>("IDAT"), data + at,
-                        std::min(kIdatChunkBytes, size - at));
-    png_write_chunk(s.png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-    return true;
+void AppendBigEndian32(Bytes& out, std::size_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Appends a chunk: its length, type, data and the CRC of type and data.
+void AppendChunk(Bytes& file, const char* type, const std::uint8_t* data, std::size_t size) {
+    AppendBigEndian32(file, size);
+    const std::size_t typeAt = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data, data + size);
+    AppendBigEndian32(file, libdeflate_crc32(0, file.data() + typeAt, 4 + size));
+}
+
+// The whole file: the signature and header chunks libpng wrote, then the image data and the
+// end chunk, framed here rather than by libpng, which would copy the data into the sink and
+// that into the file, and check it with a slower CRC. png_write_end is not called: it insists
+// on IDAT chunks written by libpng itself, and there are no chunks left to follow the data.
+Bytes WholeFile(CByteSink& header, const Bytes& stream) {
+    Bytes file = SinkTake(header);
+    const std::size_t chunks = (stream.size() + kIdatChunkBytes - 1) / kIdatChunkBytes;
+    file.reserve(file.size() + stream.size() + 12 * (chunks + 1));
+    for (std::size_t at = 0; at < stream.size(); at += kIdatChunkBytes)
+        AppendChunk(file, "IDAT", stream.data() + at, std::min(kIdatChunkBytes, stream.size() - at));
+    AppendChunk(file, "IEND", nullptr, 0);
+    return file;
 }
 
 struct WriteGuard {
@@ -485,10 +502,9 @@ Bytes WritePng(const TImageBuffer& source, const TIOParams& params, const Progre
             }
         }
     }
-    const Bytes stream = data.Compress(params.PNG_COMPRESSION);
-    if (!WriteDataStage(s, stream.data(), stream.size())) Fail(s, "The PNG file cannot be written");
+    Bytes file = WholeFile(s.sink, data.Compress(params.PNG_COMPRESSION));
     if (progress) progress(100);
-    return SinkTake(s.sink);
+    return file;
 }
 
 }  // namespace output::codecs
