@@ -1,5 +1,5 @@
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imageops/colour_math.h"
+#include "imageops/cpu_paths.h"
 #include "imageops/geometry.h"
 #include "imageops/pixel_convert.h"
 #include "imageops/progress_span.h"
@@ -70,15 +71,49 @@ inline std::uint8_t Mix(int p, int v, int f) {
     return static_cast<std::uint8_t>(ClampByte((n + 2047 + ((n >> 12) & 1)) >> 12));
 }
 
+#ifdef __x86_64__
+// The weights f and 4096 - f as the 16-bit pair of every 32-bit lane, for the multiply-adds.
+inline int WeightPair(int f) {
+    return static_cast<int>(static_cast<std::uint16_t>(f) | (static_cast<std::uint32_t>(4096 - f) << 16));
+}
+
+// Mix's rounding of eight sums p × f + v × (4096 - f).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i RoundMixed(__m256i products) {
+    const __m256i n = _mm256_add_epi32(products, _mm256_set1_epi32(2048));
+    const __m256i odd = _mm256_and_si256(_mm256_srai_epi32(n, 12), _mm256_set1_epi32(1));
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(products, _mm256_set1_epi32(2048 + 2047)), odd), 12);
+}
+
+// BlendRun's vector loop 32 bytes a step, from j on; returns where it stopped. Each 128-bit
+// half unpacks, multiplies and packs its own 16 bytes, so the bytes stay in their order.
+[[gnu::target("avx2")]] int BlendRunAvx2(const std::uint8_t* v, std::uint8_t* o, int step, int bytes, int f, int j) {
+    const __m256i weights = _mm256_set1_epi32(WeightPair(f));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; j + 32 <= bytes; j += 32) {
+        const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j - step));
+        const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j));
+        const __m256i p0 = _mm256_unpacklo_epi8(previous, zero), p1 = _mm256_unpackhi_epi8(previous, zero);
+        const __m256i c0 = _mm256_unpacklo_epi8(current, zero), c1 = _mm256_unpackhi_epi8(current, zero);
+        const __m256i r0 = RoundMixed(_mm256_madd_epi16(_mm256_unpacklo_epi16(p0, c0), weights));
+        const __m256i r1 = RoundMixed(_mm256_madd_epi16(_mm256_unpackhi_epi16(p0, c0), weights));
+        const __m256i r2 = RoundMixed(_mm256_madd_epi16(_mm256_unpacklo_epi16(p1, c1), weights));
+        const __m256i r3 = RoundMixed(_mm256_madd_epi16(_mm256_unpackhi_epi16(p1, c1), weights));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + j),
+                            _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+    }
+    return j;
+}
+#endif
+
 // o[j] = Mix(v[j - step], v[j], f) for j in [step, bytes). The vector part forms
 // p × f + v × (4096 - f) with one 16-bit multiply-add per pair and lets the saturating packs
 // do the clamping.
 void BlendRun(const std::uint8_t* v, std::uint8_t* o, int step, int bytes, int f) {
     int j = step;
-#ifdef __SSE2__
+#ifdef __x86_64__
     if (f >= -32767 && 4096 - f <= 32767) {
-        const __m128i weights = _mm_set1_epi32(
-            static_cast<int>(static_cast<std::uint16_t>(f) | (static_cast<std::uint32_t>(4096 - f) << 16)));
+        if (UseVectorIsa(VectorIsa::Avx2)) j = BlendRunAvx2(v, o, step, bytes, f, j);
+        const __m128i weights = _mm_set1_epi32(WeightPair(f));
         const __m128i zero = _mm_setzero_si128();
         const __m128i bias = _mm_set1_epi32(2048 + 2047);
         const __m128i one = _mm_set1_epi32(1);
