@@ -3,7 +3,7 @@
  * per picture, as its command line does. Files are converted one after another, each with
  * libvips' own thread pool, which is how an application built on libvips runs a batch.
  *
- *   vips_batch JOB OUTDIR FILE...   (JOB: a b c d e f, as in bench/compare.sh)
+ *   vips_batch JOB OUTDIR FILE...   (JOB: a to i, as in bench/compare.sh)
  */
 #include <stdio.h>
 #include <string.h>
@@ -40,6 +40,9 @@ static VipsImage* run_job(char job, VipsImage* in, VipsImage* mark) {
             return vips_rotate(in, &out, 30.0, NULL) ? NULL : out;
         case 'd':
         case 'f':
+        case 'g':
+        case 'h':
+        case 'i':
             g_object_ref(in);
             return in;
         case 'e':
@@ -61,15 +64,34 @@ static int save(char job, VipsImage* picture, const char* path) {
             return vips_pngsave(picture, path, "compression", 5, "filter", VIPS_FOREIGN_PNG_FILTER_NONE, NULL);
         case 'f':
             return vips_gifsave(picture, path, NULL);
+        case 'g':
+            return vips_webpsave(picture, path, "Q", 80, "effort", 4, NULL);
+        case 'h':
+            /* libheif's aom speed is 9 - effort: speed 6. */
+            return vips_heifsave(picture, path, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1, "Q", 60, "effort", 3,
+                                 "bitdepth", 8, NULL);
         default:
             return vips_jpegsave(picture, path, "Q", 80, NULL);
     }
 }
 
-static const char* suffix(char job) { return job == 'd' ? "png" : job == 'f' ? "gif" : "jpg"; }
+static const char* suffix(char job) {
+    switch (job) {
+        case 'd':
+            return "png";
+        case 'f':
+            return "gif";
+        case 'g':
+            return "webp";
+        case 'h':
+            return "avif";
+        default:
+            return "jpg";
+    }
+}
 
 int main(int argc, char** argv) {
-    if (argc < 4 || strlen(argv[1]) != 1 || !strchr("abcdef", argv[1][0])) {
+    if (argc < 4 || strlen(argv[1]) != 1 || !strchr("abcdefghi", argv[1][0])) {
         fprintf(stderr, "usage: %s JOB OUTDIR FILE...\n", argv[0]);
         return 2;
     }

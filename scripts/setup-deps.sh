@@ -52,6 +52,8 @@ bench=(
   libbenchmark-dev time
   # peers measured side by side by bench/compare.sh and bench/codec_throughput.sh
   imagemagick graphicsmagick libvips-tools libvips-dev libjpeg-turbo-progs
+  # the format libraries' own tools: the floor of the jobs of today's formats, and the HEIC corpus
+  webp libavif-bin libheif-examples
 )
 
 packages=("${build[@]}")
