@@ -1,7 +1,8 @@
 // Takes the pictures of docs/screenshots/ from the real windows, on a fresh configuration folder:
 //   photerra-screenshots FOLDER PICTURES small|large|photos
 // small (a 1366 x 768 screen): the main window in list and in thumbnail mode, the watermark
-// window, the Crop dialog refusing "abc", the overwrite question and the end-of-run summary;
+// window, the Crop dialog refusing "abc", the overwrite question, the end-of-run summary and the
+// output window on the WebP row with its settings page;
 // large (1920 x 1080): the main window filling the screen; photos (1366 x 768): the previews of
 // a portrait stored on its side and of an Adobe RGB photograph, made in PICTURES, the Options'
 // Photos page and the log of their run into PICTURES/output. scripts/screenshots.sh runs it
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <cstdio>
@@ -98,6 +100,42 @@ void RunFromOutputWindow(app::TForm1& form, const QString& folder, const std::fu
         output.findChild<QPushButton*>("Button1")->click();
         if (afterRun) afterRun();
         output.close();
+    });
+    form.findChild<QAction*>("ProcessFiles1")->trigger();
+}
+
+// The output window opened on a photograph, its list scrolled to the newest formats with WebP
+// chosen, and WebP's settings page beside it showing the size of that photograph encoded at
+// the page's settings.
+void GrabFormatSettings(app::TForm1& form, int photograph) {
+    form.ImageListSide().SelectOnly(photograph);
+    form.ListView1Click();
+    Settle();
+    output::TOutputForm& output = *app::Windows().OutputForm;
+    QTimer::singleShot(500, [&output] {
+        auto* list = output.findChild<QTreeWidget*>("ListView1");
+        QTreeWidgetItem* webp = list->topLevelItem(18);
+        list->clearSelection();
+        list->setCurrentItem(webp);
+        webp->setSelected(true);
+        list->scrollToBottom();
+        QTimer::singleShot(800, [&output] {
+            auto* page = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!page || page == &output) {
+                std::fprintf(stderr, "the WebP settings page did not open\n");
+                output.close();
+                return;
+            }
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            const int width = output.frameGeometry().width() + 12 + page->frameGeometry().width();
+            output.move(screen.x() + (screen.width() - width) / 2, output.y());
+            page->move(output.frameGeometry().right() + 12, output.frameGeometry().top());
+            Settle(1500);
+            Grab("format-settings-webp");
+            page->reject();
+            QTimer::singleShot(300, [&output] { output.close(); });
+        });
+        output.findChild<QToolButton*>("SpeedButton1")->click();
     });
     form.findChild<QAction*>("ProcessFiles1")->trigger();
 }
@@ -212,5 +250,6 @@ int main(int argc, char** argv) {
         if (photographed) prompter.names = {"overwrite-question", "run-summary"};
         RunFromOutputWindow(form, outputFolder);
     }
+    GrabFormatSettings(form, 3);  // sunset.jpg
     return 0;
 }
