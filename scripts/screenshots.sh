@@ -2,7 +2,8 @@
 # Takes docs/screenshots/*.png from the real windows under Xvfb, on a fresh configuration folder
 # and a folder of the bundled sample pictures with one damaged file: the main window at
 # 1366 x 768 (list and thumbnail mode) and at 1920 x 1080, the watermark window, the Crop dialog
-# refusing "abc", the overwrite question and the end-of-run summary; and on a configuration of
+# refusing "abc", the overwrite question, the end-of-run summary and the output window on the
+# WebP row with WebP's settings page; and on a configuration of
 # their own, two photographs made afresh (a portrait stored on its side with EXIF orientation 6,
 # an Adobe RGB picture of saturated colours): the main window's previews of each, and a strip of
 # each file's stored pixels beside the file the run wrote (upright; converted to sRGB, the
