@@ -117,10 +117,11 @@ codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
     const imageops::TImageBuffer& image = m_view.Bitmap();
     const PhotoMetadata::Corrections corrections{image.Width(), image.Height(), m_turned, withoutLocation};
     const char* kept = withoutLocation ? "metadata kept without location" : "metadata kept";
+    // The picture is never lost over its metadata: it is written without.
     if (codecs::AttachingFormatOf(writer)) {
         const PhotoMetadata::Encoded encoded = m_metadata.Encode(corrections);
         Bytes bytes = EncodeWithProfile(writer, params, encoded);
-        Notes.push_back(kept);
+        Notes.push_back(encoded.failure.empty() ? std::string(kept) : "metadata left out: " + encoded.failure);
         return bytes;
     }
     Bytes bytes = EncodeWithProfile(writer, params, {});
@@ -128,8 +129,8 @@ codecs::Bytes TImageIO::Encode(codecs::WriterFn writer) {
         Notes.push_back("metadata left out: the format cannot hold it");
         return bytes;
     }
-    m_metadata.WriteInto(bytes, corrections);
-    Notes.push_back(kept);
+    const std::string failure = m_metadata.WriteInto(bytes, corrections);
+    Notes.push_back(failure.empty() ? std::string(kept) : "metadata left out: " + failure);
     return bytes;
 }
 

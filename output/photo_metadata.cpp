@@ -150,8 +150,8 @@ bool PhotoMetadata::Writable(codecs::WriterFn writer) {
     return writer == codecs::WriteJpeg || writer == codecs::WritePng || writer == codecs::WriteTiff;
 }
 
-void PhotoMetadata::WriteInto(codecs::Bytes& file, const Corrections& corrections) const {
-    if (!m_blocks) return;
+std::string PhotoMetadata::WriteInto(codecs::Bytes& file, const Corrections& corrections) const {
+    if (!m_blocks) return {};
     SetUpExiv2();
     Blocks copy = *m_blocks;
     Correct(copy, corrections);
@@ -170,8 +170,9 @@ void PhotoMetadata::WriteInto(codecs::Bytes& file, const Corrections& correction
         if (written.size_ <= 0) throw std::runtime_error("nothing written");
         file.assign(written.pData_, written.pData_ + written.size_);
     } catch (const std::exception& error) {
-        throw std::runtime_error(std::string("The metadata cannot be written (") + error.what() + ")");
+        return std::string("Exiv2 cannot write it (") + error.what() + ")";
     }
+    return {};
 }
 
 PhotoMetadata::Encoded PhotoMetadata::Encode(const Corrections& corrections) const {
@@ -196,7 +197,7 @@ PhotoMetadata::Encoded PhotoMetadata::Encode(const Corrections& corrections) con
             throw std::runtime_error("its XMP");
         encoded.xmp.assign(packet.begin(), packet.end());
     } catch (const std::exception& error) {
-        throw std::runtime_error(std::string("The metadata cannot be written (") + error.what() + ")");
+        return {{}, {}, std::string("Exiv2 cannot write it (") + error.what() + ")"};
     }
     return encoded;
 }

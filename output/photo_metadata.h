@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "output/codecs/codec_registry.h"
 
@@ -35,16 +36,19 @@ public:
     };
     // Writes the blocks into a file our writer made, keeping what the writer put there (the
     // colour profile, TIFF's own tags); the source's embedded thumbnail is left out, its
-    // picture size and orientation fields corrected. Throws std::runtime_error when Exiv2
-    // cannot write them.
-    void WriteInto(codecs::Bytes& file, const Corrections& corrections) const;
+    // picture size and orientation fields corrected. When Exiv2 cannot write them (a block too
+    // large for the format, say) the file stays as it was and the answer says why; otherwise
+    // the answer is empty.
+    std::string WriteInto(codecs::Bytes& file, const Corrections& corrections) const;
 
     // The corrected blocks as a writer puts them in while encoding (WebP, AVIF, HEIC, JPEG XL):
     // EXIF as TIFF lays it out, and an XMP packet that also holds the IPTC fields, as these
-    // formats have no place for IPTC of its own. Empty where there is nothing to write.
+    // formats have no place for IPTC of its own. Empty where there is nothing to write, and
+    // when Exiv2 cannot encode them: `failure` then says why.
     struct Encoded {
         codecs::Bytes exif;
         codecs::Bytes xmp;
+        std::string failure = {};
     };
     Encoded Encode(const Corrections& corrections) const;
 

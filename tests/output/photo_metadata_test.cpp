@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <exiv2/exiv2.hpp>
 #include <memory>
 #include <string>
 
@@ -145,6 +146,44 @@ TEST(PhotoMetadata, KeepTakesTheSourcesResolution) {
         io.SaveToFile(dir / "out.png");
         const auto back = output::codecs::ReadPng(io_test::Load(dir / "out.png"));
         EXPECT_NEAR(back.info.dpiX, use == app::MetadataUse::Keep ? 240 : 300, 0.5);
+    }
+}
+
+// XMP larger than a JPEG segment (64 KB), which a PNG holds and Exiv2 refuses to put into a
+// JPEG: the JPEG is written without the metadata and says so; the PNG keeps it.
+TEST(PhotoMetadata, MetadataThatCannotBeWrittenIsLeftOutNotThePicture) {
+    TempDir dir;
+    const auto source = dir / "large-xmp.png";
+    {
+        const output::codecs::Bytes png = output::codecs::WritePng(io_test::Gradient(16, 8), {});
+        auto image = Exiv2::ImageFactory::open(png.data(), static_cast<long>(png.size()));
+        image->xmpData()["Xmp.dc.source"] = std::string(70000, 'x');
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        io.seek(0, Exiv2::BasicIo::beg);
+        const Exiv2::DataBuf written = io.read(static_cast<long>(io.size()));
+        io_test::Save(source, output::codecs::Bytes(written.pData_, written.pData_ + written.size_));
+    }
+    struct Case {
+        const char* target;
+        const char* note;
+    };
+    for (const Case& c :
+         {Case{"out.jpg", "metadata left out: Exiv2 cannot write it ("}, Case{"out.png", "metadata kept"}}) {
+        SCOPED_TRACE(c.target);
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.Metadata = app::MetadataUse::Keep;
+        io.LoadFromFile(source);
+        io.SaveToFile(dir / c.target);
+        ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+        ASSERT_EQ(io.Notes.size(), 1u);
+        EXPECT_EQ(io.Notes[0].rfind(c.note, 0), 0u) << io.Notes[0];
+        imageops::TImageView back;
+        TImageIO reader(back);
+        reader.LoadFromFile(dir / c.target);
+        EXPECT_EQ(back.Bitmap().Width(), 16);
+        EXPECT_EQ(back.Bitmap().Height(), 8);
     }
 }
 
