@@ -7,6 +7,7 @@
 #include "base/input_file.h"
 #include "imageops/upright.h"
 #include "output/codecs/codec_registry.h"
+#include "output/codecs/colour_profile.h"
 #include "output/codecs/decode_isolation.h"
 #include "output/codecs/jpeg.h"
 #include "output/image_io.h"
@@ -55,6 +56,9 @@ void ReadThumbnail(const std::filesystem::path& path, int side, bool upright, Fi
         if (!facts.size) facts.size = imageops::PictureSize{decoded.image.Width(), decoded.image.Height()};
         if (upright && decoded.info.orientation != 1) imageops::TurnUpright(decoded.image, decoded.info.orientation);
         ShrinkToFit(decoded.image, side);
+        // In sRGB, as the previews show the picture; the small copy costs little to convert.
+        const codecs::Bytes& icc = decoded.info.iccProfile;
+        if (!icc.empty() && !codecs::IsSrgbProfile(icc)) codecs::ConvertToSrgb(decoded.image, icc);
         facts.thumbnail = std::move(decoded.image);
     } catch (const std::bad_alloc&) {
         facts.failure = "Not enough memory to read \"" + path.string() + "\"";

@@ -21,8 +21,9 @@ struct FileFacts {
 
 // Without a thumbnail (side 0) the picture's size comes from its header alone. With one, the
 // picture is decoded (a JPEG file at a fraction of its size, as its codec allows), turned
-// upright when upright is set and the file records an orientation, and shrunk to fit a side x
-// side square; a picture already that small stays as it is. Never throws.
+// upright when upright is set and the file records an orientation, shrunk to fit a side x
+// side square (a picture already that small stays as it is) and converted to sRGB from its
+// colour profile. Never throws.
 FileFacts ReadFileFacts(const std::filesystem::path& path, int side, bool upright);
 
 }  // namespace output

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "icc_fixtures.h"
 #include "imageops/pixel_convert.h"
 #include "io_test_helpers.h"
 #include "output/codecs/colour_profile.h"
@@ -36,50 +37,10 @@ using output::codecs::Bytes;
 using testing_support::SameImage;
 using testing_support::TempDir;
 
-struct ProfileFree {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
-};
-using Profile = std::unique_ptr<void, ProfileFree>;
-
-Bytes Saved(void* profile) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    return bytes;
-}
-
-void Describe(void* profile, const char* text) {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", text);
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
-}
-
-// Adobe RGB (1998)'s primaries, white and gamma. With `curvePoints` each curve is a table of
-// that many entries (each channel's a little different, so none is shared), which makes a
-// profile of several JPEG segments.
-Bytes AdobeLikeProfile(int curvePoints = 0) {
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve* curves[3];
-    for (int c = 0; c < 3; ++c) {
-        const double gamma = 563.0 / 256.0 + (curvePoints > 0 ? c * 0.001 : 0.0);
-        if (curvePoints == 0) {
-            curves[c] = cmsBuildGamma(nullptr, gamma);
-            continue;
-        }
-        std::vector<cmsUInt16Number> table(static_cast<std::size_t>(curvePoints));
-        for (int i = 0; i < curvePoints; ++i)
-            table[static_cast<std::size_t>(i)] = static_cast<cmsUInt16Number>(
-                std::lround(65535.0 * std::pow(static_cast<double>(i) / (curvePoints - 1), gamma)));
-        curves[c] = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(curvePoints), table.data());
-    }
-    const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves));
-    for (cmsToneCurve* curve : curves) cmsFreeToneCurve(curve);
-    Describe(profile.get(), "Adobe RGB (1998)");
-    return Saved(profile.get());
-}
+using icc_fixtures::AdobeLikeProfile;
+using icc_fixtures::Describe;
+using icc_fixtures::Profile;
+using icc_fixtures::Saved;
 
 // Colours everywhere in the cube, saturated ones included, at most 256 of them so that a
 // palette format keeps each one.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "exif_fixtures.h"
+#include "icc_fixtures.h"
 #include "io_test_helpers.h"
 #include "output/codecs/bmp.h"
+#include "output/codecs/colour_profile.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/png.h"
+#include "output/codecs/profile_embed.h"
 #include "output/codecs/tiff.h"
 #include "test_support.h"
 
@@ -80,6 +83,43 @@ TEST(ReadFileFacts, ThumbnailsFitTheSquareAndKeepTheProportion) {
         const output::FileFacts header = output::ReadFileFacts(path, 0, c.upright);
         EXPECT_EQ(header.size, facts.size) << c.name;
         EXPECT_TRUE(header.thumbnail.Empty()) << c.name;
+    }
+}
+
+// Thumbnails are in sRGB as the previews are: Adobe RGB's values of sRGB's pure green
+// (about 144, 255, 60) come back near pure green from a tagged JPEG or PNG, and stay as
+// stored in an untagged file.
+TEST(ReadFileFacts, ThumbnailsAreConvertedFromTheirColourProfile) {
+    imageops::TImageBuffer picture(40, 30, imageops::TPixelFormat::pf24RGB);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) picture.RgbLine(y)[x] = imageops::TRGB{60, 255, 144};
+    const Bytes adobe = icc_fixtures::AdobeLikeProfile();
+    struct Case {
+        const char* name;
+        output::codecs::WriterFn writer;
+        bool tagged;
+    };
+    testing_support::TempDir dir;
+    for (const Case& c :
+         {Case{"tagged.jpg", output::codecs::WriteJpeg, true}, Case{"tagged.png", output::codecs::WritePng, true},
+          Case{"plain.png", output::codecs::WritePng, false}}) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.writer(picture, {}, {});
+        if (c.tagged) {
+            ASSERT_TRUE(output::codecs::EmbedProfile(c.writer, file, adobe));
+        }
+        io_test::Save(dir.Path() / c.name, file);
+        const output::FileFacts facts = output::ReadFileFacts(dir.Path() / c.name, 96, true);
+        ASSERT_FALSE(facts.thumbnail.Empty());
+        const imageops::TRGB seen = facts.thumbnail.RgbLine(15)[20];
+        EXPECT_GE(seen.g, 250);
+        if (c.tagged) {
+            EXPECT_LE(seen.r, 20);
+            EXPECT_LE(seen.b, 20);
+        } else {
+            EXPECT_NEAR(seen.r, 144, 3);
+            EXPECT_NEAR(seen.b, 60, 3);
+        }
     }
 }
 
