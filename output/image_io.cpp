@@ -71,7 +71,10 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
             m_turned = true;
             Notes.push_back("turned upright (orientation " + std::to_string(decoded.info.orientation) + ")");
         }
-        if (Metadata != app::MetadataUse::Remove) m_metadata = PhotoMetadata::Read(file);
+        if (Metadata != app::MetadataUse::Remove) {
+            m_metadata = PhotoMetadata::Read(file);
+            if (m_metadata.Empty()) m_metadata = PhotoMetadata::FromBlocks(decoded.info.exif, decoded.info.xmp);
+        }
     } catch (const std::bad_alloc&) {
         return Abort("Not enough memory to read \"" + path.string() + "\"");
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)

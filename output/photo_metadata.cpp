@@ -1,6 +1,7 @@
 #include "output/photo_metadata.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,20 @@ PhotoMetadata PhotoMetadata::Read(codecs::ByteView file) {
         if (!blocks->exif.empty() || !blocks->xmp.empty() || !blocks->iptc.empty())
             metadata.m_blocks = std::move(blocks);
     } catch (const std::exception&) {  // Exiv2::AnyError, and what it lets through on damaged files
+    }
+    return metadata;
+}
+
+PhotoMetadata PhotoMetadata::FromBlocks(codecs::ByteView exif, codecs::ByteView xmp) {
+    PhotoMetadata metadata;
+    SetUpExiv2();
+    try {
+        auto blocks = std::make_unique<Blocks>();
+        if (!exif.empty() && exif.size() <= std::numeric_limits<std::uint32_t>::max())
+            Exiv2::ExifParser::decode(blocks->exif, exif.data(), static_cast<std::uint32_t>(exif.size()));
+        if (!xmp.empty()) Exiv2::XmpParser::decode(blocks->xmp, std::string(xmp.begin(), xmp.end()));
+        if (!blocks->exif.empty() || !blocks->xmp.empty()) metadata.m_blocks = std::move(blocks);
+    } catch (const std::exception&) {  // as Read: the picture is read all the same
     }
     return metadata;
 }

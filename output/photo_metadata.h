@@ -19,6 +19,9 @@ public:
     // The blocks of a file in memory. A file Exiv2 does not know, or cannot make sense of,
     // gives none: its picture is read all the same.
     static PhotoMetadata Read(codecs::ByteView file);
+    // The blocks a reader found itself (ImageInfo's exif and xmp), for files whose metadata
+    // Exiv2 does not find; damaged blocks give none.
+    static PhotoMetadata FromBlocks(codecs::ByteView exif, codecs::ByteView xmp);
     bool Empty() const;
 
     // The blocks themselves (Exiv2's), only where photo_metadata.cpp sees them.

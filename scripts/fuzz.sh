@@ -21,6 +21,8 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
   -DCMAKE_CXX_COMPILER=clang++ -DPHOTERRA_FUZZ=ON -DPHOTERRA_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target "${formats[@]/%/_fuzz}"
 
+# x265 (under the HEIC writer) keeps a few tables past each picture: a known leak, not a finding.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 failed=0
 for format in "${formats[@]}"; do
   work="build/fuzz/corpus/$format"

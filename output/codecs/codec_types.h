@@ -39,6 +39,11 @@ struct ImageInfo {
     // The embedded ICC colour profile, as stored; empty when the file has none. Readers that
     // convert through the profile themselves (CMYK JPEG) leave it empty.
     std::vector<std::uint8_t> iccProfile = {};
+    // The EXIF (TIFF structure, from its byte order mark on) and XMP blocks, from readers that
+    // find them where Exiv2, which reads the metadata of the other files, does not look (HEIF
+    // items after a grid's data); empty otherwise.
+    std::vector<std::uint8_t> exif = {};
+    std::vector<std::uint8_t> xmp = {};
 };
 
 // A decoded image: pf24RGB, or pf1g when the file is bilevel; an alpha channel of the file is

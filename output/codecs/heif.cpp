@@ -86,6 +86,32 @@ void CopyRows(const heif_image* decoded, int bits, bool alpha, TImageBuffer& ima
     }
 }
 
+// The picture's EXIF and XMP items. An EXIF item starts with the offset of its TIFF header in
+// what follows.
+void ReadMetadataItems(const heif_image_handle* handle, ImageInfo& info) {
+    const int count = heif_image_handle_get_number_of_metadata_blocks(handle, nullptr);
+    if (count <= 0) return;
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    ids.resize(
+        static_cast<std::size_t>(heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids.data(), count)));
+    for (const heif_item_id id : ids) {
+        const std::string type = heif_image_handle_get_metadata_type(handle, id);
+        const std::string content = heif_image_handle_get_metadata_content_type(handle, id);
+        const bool exif = type == "Exif", xmp = type == "mime" && content == "application/rdf+xml";
+        if (!exif && !xmp) continue;
+        std::vector<std::uint8_t> data(heif_image_handle_get_metadata_size(handle, id));
+        if (data.empty() || heif_image_handle_get_metadata(handle, id, data.data()).code != heif_error_Ok) continue;
+        if (xmp) {
+            info.xmp = std::move(data);
+            continue;
+        }
+        if (data.size() < 4) continue;
+        const std::size_t offset =
+            4 + (std::size_t{data[0]} << 24 | std::size_t{data[1]} << 16 | std::size_t{data[2]} << 8 | data[3]);
+        if (offset < data.size()) info.exif.assign(data.begin() + static_cast<std::ptrdiff_t>(offset), data.end());
+    }
+}
+
 }  // namespace
 
 DecodedImage ReadHeif(ByteView file, const ProgressFn& progress) {
@@ -121,6 +147,7 @@ DecodedImage ReadHeif(ByteView file, const ProgressFn& progress) {
             heif_image_handle_get_raw_color_profile(handle.get(), result.info.iccProfile.data()).code != heif_error_Ok)
             result.info.iccProfile.clear();
     }
+    ReadMetadataItems(handle.get(), result.info);
     result.image = AllocateImage(heif_image_get_width(decoded.get(), heif_channel_interleaved),
                                  heif_image_get_height(decoded.get(), heif_channel_interleaved), TPixelFormat::pf24RGB);
     CopyRows(decoded.get(), bits, alpha, result.image);

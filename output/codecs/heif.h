@@ -9,7 +9,8 @@ namespace output::codecs {
 // HEIF through libheif (HEVC inside: .heic, .heif, .hif): the primary picture of the file, with
 // its alpha, turned and cropped as the file's transformations say (they define the picture as
 // shown, so the EXIF orientation that cameras copy beside them is not applied again).
-// Pictures of more than 8 bits are rounded to 8.
+// Pictures of more than 8 bits are rounded to 8. The picture's profile and its EXIF and XMP
+// items are given too.
 DecodedImage ReadHeif(ByteView file, const ProgressFn& progress = {});
 // HEVC through libheif's x265 encoder: HEIC_QUALITY 0..100, or HEIC_LOSSLESS, which codes the
 // colours themselves (GBR, 4:4:4) so that every pixel comes back. Alpha is written when the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -125,6 +126,52 @@ std::unique_ptr<LinearRec2020ToProfile> ReadColour(JxlDecoder* d, const JxlBasic
     return nullptr;
 }
 
+// The contents of the container's "Exif" and "xml " boxes, Brotli-compressed ones too (cjxl
+// stores them so, and Exiv2 does not unpack them), taken while the decoder passes them. An
+// Exif box starts with the offset of its TIFF header in what follows.
+class MetadataBoxes {
+public:
+    // At a box: starts taking it when it is one of these.
+    void Begin(JxlDecoder* d) {
+        JxlBoxType type;
+        if (JxlDecoderGetBoxType(d, type, JXL_TRUE) != JXL_DEC_SUCCESS) return;
+        m_exif = std::memcmp(type, "Exif", 4) == 0;
+        if (!m_exif && std::memcmp(type, "xml ", 4) != 0) return;
+        m_box.assign(4096, 0);
+        m_taking = JxlDecoderSetBoxBuffer(d, m_box.data(), m_box.size()) == JXL_DEC_SUCCESS;
+    }
+    // The box goes on beyond the buffer: a larger one takes the rest, up to a limit past which
+    // the box is not kept.
+    void More(JxlDecoder* d) {
+        if (!m_taking) return;
+        const std::size_t used = m_box.size() - JxlDecoderReleaseBoxBuffer(d);
+        m_taking = m_box.size() < kLimit;
+        if (!m_taking) return;
+        m_box.resize(m_box.size() * 2);
+        m_taking = JxlDecoderSetBoxBuffer(d, m_box.data() + used, m_box.size() - used) == JXL_DEC_SUCCESS;
+    }
+    // At every other event: the box taken so far is whole.
+    void Finish(JxlDecoder* d, ImageInfo& info) {
+        if (!m_taking) return;
+        m_taking = false;
+        m_box.resize(m_box.size() - JxlDecoderReleaseBoxBuffer(d));
+        if (!m_exif) {
+            info.xmp = std::move(m_box);
+            return;
+        }
+        if (m_box.size() < 4) return;
+        const std::size_t offset =
+            4 + (std::size_t{m_box[0]} << 24 | std::size_t{m_box[1]} << 16 | std::size_t{m_box[2]} << 8 | m_box[3]);
+        if (offset < m_box.size()) info.exif.assign(m_box.begin() + static_cast<std::ptrdiff_t>(offset), m_box.end());
+    }
+
+private:
+    static constexpr std::size_t kLimit = std::size_t{16} << 20;
+    std::vector<std::uint8_t> m_box;
+    bool m_exif = false;
+    bool m_taking = false;
+};
+
 // Where the decoder's linear floats go: converted into the picture's rows, alpha beside them.
 struct ConvertedRows {
     const LinearRec2020ToProfile& conversion;
@@ -150,8 +197,9 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
     const std::unique_ptr<void, RunnerDeleter> runner(JxlResizableParallelRunnerCreate(nullptr));
     if (!decoder || !runner) throw DecodeError("Not enough memory to read the JPEG XL file");
     JxlDecoder* d = decoder.get();
-    if (JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+    if (JxlDecoderSubscribeEvents(d, JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX) !=
             JXL_DEC_SUCCESS ||
+        JxlDecoderSetDecompressBoxes(d, JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetParallelRunner(d, JxlResizableParallelRunner, runner.get()) != JXL_DEC_SUCCESS ||
         JxlDecoderSetKeepOrientation(d, JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetUnpremultiplyAlpha(d, JXL_TRUE) != JXL_DEC_SUCCESS ||
@@ -166,9 +214,17 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
     std::vector<std::uint8_t> rgba;
     std::unique_ptr<LinearRec2020ToProfile> conversion;
     std::unique_ptr<ConvertedRows> converted;
+    MetadataBoxes boxes;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
-        if (status == JXL_DEC_BASIC_INFO) {
+        if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
+            boxes.More(d);
+            continue;
+        }
+        boxes.Finish(d, result.info);
+        if (status == JXL_DEC_BOX) {
+            boxes.Begin(d);
+        } else if (status == JXL_DEC_BASIC_INFO) {
             if (JxlDecoderGetBasicInfo(d, &info) != JXL_DEC_SUCCESS) RefuseDamaged(file);
             result.info.orientation = static_cast<int>(info.orientation);
             NoteOrientation(result.info.orientation);

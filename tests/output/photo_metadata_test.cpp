@@ -97,6 +97,48 @@ TEST(PhotoMetadata, KeptWithoutLocationOrRemovedAsAsked) {
     }
 }
 
+// The fields come back out of WebP, AVIF, HEIC and JPEG XL files into a JPEG: ours, made with
+// the metadata kept, and those of heif-enc and cjxl. Exiv2 0.27 finds none in a HEIC file whose
+// items lie after a grid's data (as libheif writes 16 x 24 pictures) nor in cjxl's compressed
+// Exif box: the readers hand them over.
+TEST(PhotoMetadata, ReadFromWebpAvifHeicAndJpegXlSources) {
+    if (!io_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+    TempDir dir;
+    const auto source = TaggedSource(dir);
+    const auto hop = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.Upright = true;
+        io.Metadata = app::MetadataUse::Keep;
+        io.LoadFromFile(from);
+        io.SaveToFile(to);
+        EXPECT_FALSE(io.Aborting()) << io.AbortReason();
+    };
+    struct Case {
+        const char* name;
+        const char* tool;  // the command that makes it from the JPEG, or ours
+    };
+    for (const Case& c : {Case{"ours.webp", nullptr}, Case{"ours.avif", nullptr}, Case{"ours.heic", nullptr},
+                          Case{"ours.jxl", nullptr}, Case{"theirs.heic", "heif-enc"}, Case{"theirs.jxl", "cjxl"}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.tool)
+            hop(source, dir / c.name);
+        else if (!io_test::HaveTool(c.tool))
+            continue;
+        else
+            ASSERT_TRUE(io_test::Run(std::string(c.tool) + " '" + source.string() + "' " +
+                                     (std::string(c.tool) == "heif-enc" ? "-o " : "") + "'" + (dir / c.name).string() +
+                                     "'"));
+        hop(dir / c.name, dir / "back.jpg");
+        const std::string listing = ExifTool(dir / "back.jpg");
+        for (const char* line : {"[EXIF] Make: TestCam", "[EXIF] Copyright: Jane Doe"})
+            EXPECT_TRUE(Says(listing, line)) << line;
+        if (!c.tool) {
+            EXPECT_TRUE(Says(listing, "[XMP] Creator: Jane Doe"));
+        }
+    }
+}
+
 // A picture left as stored keeps its orientation where each format's readers look for it: the
 // EXIF of WebP, the turn and mirror of AVIF and HEIC, the code stream of JPEG XL. Read back and
 // turned upright, it is the picture a viewer shows of the source.
