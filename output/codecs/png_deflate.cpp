@@ -219,9 +219,9 @@ Bytes PngImageData::Compress(int level) {
     };
     if (level > 0) {
         const bool repetitive = best.size() * 4 <= size;
+        const bool noisy = !repetitive && !grainy && HuffmanOnlyBytes(data, size) < best.size();
         if (repetitive || zlibMayWin) keepSmaller(ZlibStream(data, size, level, strategy));
-        if (!repetitive && !grainy && HuffmanOnlyBytes(data, size) < best.size())
-            keepSmaller(ZlibStream(data, size, level, Z_HUFFMAN_ONLY));
+        if (noisy) keepSmaller(ZlibStream(data, size, level, Z_HUFFMAN_ONLY));
     }
     std::vector<std::uint8_t>().swap(m_filtered);
     return best;
