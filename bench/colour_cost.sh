@@ -25,22 +25,7 @@ work=${PHOTERRA_BENCH_DIR:-/tmp/photerra-compare}
 corpus="$work/corpus-$files"
 tagged="$work/adobe-rgb-$files"
 
-cli=${PHOTERRA_BENCH_CLI:-}
-if [ -z "$cli" ]; then
-  echo "Building photerra-cli (Release) in build/bench ..."
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF >/dev/null
-  cmake --build build/bench --target photerra-cli >/dev/null
-  cli=build/bench/photerra-cli
-fi
-
-if [ ! -f "$corpus/.complete" ]; then
-  echo "Making $files JPEG pictures of 3000 x 2000 in $corpus ..."
-  mkdir -p "$corpus"
-  for i in $(seq -w 1 "$files"); do
-    convert -seed "$((10#$i))" -size 750x500 plasma:fractal -resize 3000x2000! -seed "$((10#$i))" -attenuate 0.4 +noise Gaussian -quality 90 "$corpus/img$i.jpg"
-  done
-  touch "$corpus/.complete"
-fi
+source bench/batch_corpus.sh
 
 # The tagged copies: the same compressed pixels with an Adobe RGB (1998) profile made by
 # LittleCMS (its primaries, D65 white, gamma 563/256) put in by exiftool.

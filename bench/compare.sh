@@ -56,23 +56,7 @@ cores=$(nproc)
 
 scripts/setup-deps.sh --bench
 
-cli=${PHOTERRA_BENCH_CLI:-}
-if [ -z "$cli" ]; then
-  echo "Building photerra-cli (Release) in build/bench ..."
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHOTERRA_TESTS=OFF >/dev/null
-  cmake --build build/bench --target photerra-cli >/dev/null
-  cli=build/bench/photerra-cli
-fi
-
-# The corpus: seeded plasma pictures, 3000 x 2000, JPEG quality 90; made once and kept.
-if [ ! -f "$corpus/.complete" ]; then
-  echo "Making $files JPEG pictures of 3000 x 2000 in $corpus ..."
-  mkdir -p "$corpus"
-  for i in $(seq -w 1 "$files"); do
-    convert -seed "$((10#$i))" -size 750x500 plasma:fractal -resize 3000x2000! -seed "$((10#$i))" -attenuate 0.4 +noise Gaussian -quality 90 "$corpus/img$i.jpg"
-  done
-  touch "$corpus/.complete"
-fi
+source bench/batch_corpus.sh
 
 # The phone pictures: the JPEG corpus as HEIC, made once when a job needs them, and beside
 # them, as heif-convert decodes them, the PNGs (i)'s outputs are measured against
