@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -215,13 +216,21 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
     std::unique_ptr<LinearRec2020ToProfile> conversion;
     std::unique_ptr<ConvertedRows> converted;
     MetadataBoxes boxes;
+    bool whole = false;  // the picture is decoded: only boxes after the code stream are left
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT) {
             boxes.More(d);
             continue;
         }
-        boxes.Finish(d, result.info);
+        // A box cut short by a damaged or truncated end is not kept, and does not cost the
+        // picture, which is whole already.
+        const bool failed = status == JXL_DEC_ERROR || status == JXL_DEC_NEED_MORE_INPUT;
+        if (!failed) boxes.Finish(d, result.info);
+        if (whole && status != JXL_DEC_BOX) {
+            if (progress) progress(100);
+            return result;
+        }
         if (status == JXL_DEC_BOX) {
             boxes.Begin(d);
         } else if (status == JXL_DEC_BASIC_INFO) {
@@ -273,8 +282,11 @@ DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress) {
                 SplitRgbaRows(rgba.data(), static_cast<std::size_t>(image.Width()) * 4, image);
             else if (!converted)
                 SwapRedBlue(image);
-            if (progress) progress(100);
-            return result;
+            // Exif and xml boxes may follow the code stream; the frames in between are passed
+            // over, not decoded.
+            whole = true;
+            JxlDecoderSkipFrames(d, std::numeric_limits<std::size_t>::max());
+            rgba = {};
         } else if (status == JXL_DEC_NEED_MORE_INPUT) {
             throw DecodeError(CutShortText(kFormat));
         } else {

@@ -9,7 +9,8 @@ namespace output::codecs {
 // JPEG XL through libjxl, code stream or container: the first frame as shown, with alpha,
 // rounded to 8 bits. The raster is left as stored and its orientation reported, as for EXIF.
 // A picture with a profile is given in its colours with the profile; the contents of the
-// container's Exif and xml boxes before the picture, compressed or not, are given too.
+// container's Exif and xml boxes, compressed or not, before or after the code stream, are
+// given too (a damaged box after a whole picture is left out, the picture kept).
 DecodedImage ReadJpegXl(ByteView file, const ProgressFn& progress = {});
 // JXL_QUALITY 0..100 (mapped to a distance as cjxl maps its quality) and JXL_EFFORT 1..9;
 // JXL_LOSSLESS keeps every pixel. Grey pictures are written as grey, alpha when the picture

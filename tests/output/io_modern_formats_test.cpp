@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exif_fixtures.h"
 #include "imageops/upright.h"
 #include "io_test_helpers.h"
 #include "output/codecs/codec_registry.h"
+#include "output/codecs/jpeg_xl.h"
 #include "output/codecs/png.h"
 
 namespace {
@@ -175,6 +179,65 @@ TEST(ModernFormatsReading, AvifTransformationsAreApplied) {
         const DecodedImage back = ReadAs(dir / "t.avif");
         EXPECT_EQ(back.info.orientation, 1);
         EXPECT_TRUE(SameImage(back.image, stored));
+    }
+}
+
+// The JPEG XL container with the boxes of the given types moved behind all others, each box
+// written with its size (the last one of a file may leave it out).
+Bytes WithBoxesAtTheEnd(const Bytes& file, std::initializer_list<std::string_view> types) {
+    Bytes front, back;
+    for (std::size_t at = 0; at + 8 <= file.size();) {
+        std::size_t size = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                           std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (size == 0) size = file.size() - at;
+        EXPECT_TRUE(size >= 8 && at + size <= file.size()) << "a box this test does not take apart";
+        if (size < 8 || at + size > file.size()) return {};
+        const std::string_view type(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        Bytes& to = std::find(types.begin(), types.end(), type) != types.end() ? back : front;
+        exif_fixtures::PutU32(to, static_cast<std::uint32_t>(size), true);
+        to.insert(to.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                  file.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+// Exif and xml boxes behind the code stream, as other writers may place them, are read as those
+// before it, Brotli-compressed ones (cjxl's) too; a damaged one there costs the box, not the
+// picture.
+TEST(ModernFormatsReading, JpegXlMetadataBoxesAfterThePictureAreRead) {
+    testing_support::TempDir dir;
+    const TImageBuffer picture = io_test::Gradient(24, 16);
+    const Bytes exif = exif_fixtures::ExifBlock(6);
+    const std::string xmpText = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const Bytes xmp(xmpText.begin(), xmpText.end());
+    const Bytes ours = WriteJpegXlWith(picture, {}, {}, {{}, exif, xmp});
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool exif, xmp;  // whether the reader gives them
+    };
+    std::vector<Case> cases = {
+        {"ours, as written", ours, true, true},
+        {"ours, boxes at the end", WithBoxesAtTheEnd(ours, {"Exif", "xml "}), true, true},
+        {"ours, XMP box cut short", WithBoxesAtTheEnd(ours, {"Exif", "xml "}), true, false},
+    };
+    cases.back().file.resize(cases.back().file.size() - 5);
+    if (io_test::HaveTool("cjxl")) {
+        io_test::Save(dir / "source.jpg", exif_fixtures::JpegWith(picture, exif));
+        ASSERT_TRUE(io_test::Run(Expand("cjxl {source.jpg} {theirs.jxl}", dir)));
+        cases.push_back({"cjxl's, compressed box at the end",
+                         WithBoxesAtTheEnd(io_test::Load(dir / "theirs.jxl"), {"brob"}), true, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedImage back = ReadJpegXl(c.file);
+        EXPECT_EQ(back.info.exif, c.exif ? exif : Bytes{});
+        EXPECT_EQ(back.info.xmp, c.xmp ? xmp : Bytes{});
+        EXPECT_EQ(back.info.orientation, 6);
+        EXPECT_EQ(back.image.Width(), 24);
+        EXPECT_EQ(back.image.Height(), 16);
     }
 }
 
