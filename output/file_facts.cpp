@@ -54,11 +54,12 @@ void ReadThumbnail(const std::filesystem::path& path, int side, bool upright, Fi
         }
         // A reader in a worker process checks its size there.
         if (!facts.size) facts.size = imageops::PictureSize{decoded.image.Width(), decoded.image.Height()};
+        const codecs::Bytes& icc = decoded.info.iccProfile;
+        const bool profiled = codecs::UsesProfile(decoded.image, icc) && !codecs::IsSrgbProfile(icc);
         if (upright && decoded.info.orientation != 1) imageops::TurnUpright(decoded.image, decoded.info.orientation);
         ShrinkToFit(decoded.image, side);
         // In sRGB, as the previews show the picture; the small copy costs little to convert.
-        const codecs::Bytes& icc = decoded.info.iccProfile;
-        if (!icc.empty() && !codecs::IsSrgbProfile(icc)) codecs::ConvertToSrgb(decoded.image, icc);
+        if (profiled) codecs::ConvertToSrgb(decoded.image, icc);
         facts.thumbnail = std::move(decoded.image);
     } catch (const std::bad_alloc&) {
         facts.failure = "Not enough memory to read \"" + path.string() + "\"";

@@ -80,9 +80,8 @@ void TImageIO::LoadFromFile(const std::filesystem::path& path) {
     } catch (const std::exception& error) {  // DecodeError, ImageError, a library's own (GDCM)
         return Abort(error.what());
     }
+    if (codecs::UsesProfile(decoded.image, decoded.info.iccProfile)) Profile = std::move(decoded.info.iccProfile);
     m_view.Bitmap() = std::move(decoded.image);
-    if (codecs::SpaceOfProfile(decoded.info.iccProfile) == codecs::ProfileSpace::Rgb)
-        Profile = std::move(decoded.info.iccProfile);
     m_sourceDpiX = decoded.info.dpiX;
     m_sourceDpiY = decoded.info.dpiY;
     Params.BITSPERSAMPLE = decoded.info.bitsPerSample;
@@ -142,9 +141,10 @@ codecs::Bytes TImageIO::EncodeWithProfile(codecs::WriterFn writer, const TIOPara
     bool tagged = false;
     if (Profile.empty()) return Write(writer, m_view.Bitmap(), params, {}, metadata, tagged);
     if (Profiles == app::ColourProfiles::Keep) {
-        if (codecs::HoldsProfile(writer)) {
+        if (codecs::HoldsProfile(writer, codecs::SpaceOfProfile(Profile))) {
             Bytes bytes = Write(writer, m_view.Bitmap(), params, Profile, metadata, tagged);
-            // A grey or CMYK file cannot take an RGB profile: it is written again from sRGB.
+            // A file whose pixels are not of the profile's colour model (an RGB profile and a grey
+            // or CMYK JPEG, a grey profile and a colour PNG) is written again from sRGB.
             if (tagged) return bytes;
         }
         // The picture keeps its pixels and profile for the next format written from the same
@@ -162,7 +162,8 @@ codecs::Bytes TImageIO::EncodeSrgb(codecs::WriterFn writer, const imageops::TIma
                                    const TIOParams& params, const PhotoMetadata::Encoded& metadata) {
     // Says so where the format can, unless its files say sRGB by themselves.
     const codecs::AttachingFormat* attaching = codecs::AttachingFormatOf(writer);
-    const bool says = codecs::HoldsProfile(writer) && !(attaching && attaching->describesSrgb);
+    const bool says =
+        codecs::HoldsProfile(writer, codecs::ProfileSpace::Rgb) && !(attaching && attaching->describesSrgb);
     bool tagged = false;
     return Write(writer, image, params, says ? codecs::SrgbProfile() : codecs::ByteView(), metadata, tagged);
 }

@@ -50,8 +50,9 @@ public:
     bool Upright = false;
     // What SaveToFile does with Profile (app/photo_options.h).
     app::ColourProfiles Profiles = app::ColourProfiles::Keep;
-    // The RGB colour profile (ICC bytes) of the loaded picture; empty when it is sRGB by
-    // having none. Profiles of other colour models are not kept: the pixels are RGB.
+    // The colour profile (ICC bytes) of the loaded picture; empty when it is sRGB by having
+    // none. An RGB profile, or a grey one where the picture is grey (codecs::UsesProfile);
+    // profiles of other colour models are not kept.
     codecs::Bytes Profile;
     // What SaveToFile does with the loaded file's EXIF, XMP and IPTC (app/photo_options.h);
     // LoadFromFile reads them unless this says Remove. With Keep, a write also takes the
@@ -88,8 +89,8 @@ private:
     codecs::Bytes EncodeSrgb(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params,
                              const PhotoMetadata::Encoded& metadata);
     // The image written with a profile (none when empty), and the metadata for the formats that
-    // take it while encoding; `tagged` says whether the file took the profile (a grey or CMYK
-    // JPEG, PNG or TIFF does not).
+    // take it while encoding; `tagged` says whether the file took the profile (a JPEG, PNG or
+    // TIFF of another colour model than the profile's does not).
     codecs::Bytes Write(codecs::WriterFn writer, const imageops::TImageBuffer& image, const TIOParams& params,
                         codecs::ByteView icc, const PhotoMetadata::Encoded& metadata, bool& tagged);
     // Converts `image` from Profile to sRGB and notes it; Profile stays.

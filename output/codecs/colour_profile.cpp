@@ -9,8 +9,11 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <numeric>
 
+#include "imageops/byte_lut.h"
 #include "imageops/row_bands.h"
+#include "output/codecs/codec_image.h"
 
 namespace output::codecs {
 namespace {
@@ -74,14 +77,55 @@ bool SameColorant(void* a, void* b, cmsTagSignature tag) {
 
 // Within half an 8-bit step at 33 points: the curves of compact sRGB profiles (tables of a
 // few dozen entries, parametric curves) pass, a gamma of 2.2 does not.
-bool SameCurve(void* a, void* b, cmsTagSignature tag) {
-    const auto* x = static_cast<const cmsToneCurve*>(cmsReadTag(a, tag));
-    const auto* y = static_cast<const cmsToneCurve*>(cmsReadTag(b, tag));
+bool SameCurve(void* a, cmsTagSignature aTag, void* b, cmsTagSignature bTag) {
+    const auto* x = static_cast<const cmsToneCurve*>(cmsReadTag(a, aTag));
+    const auto* y = static_cast<const cmsToneCurve*>(cmsReadTag(b, bTag));
     if (!x || !y) return false;
     for (int i = 0; i <= 32; ++i) {
         const float v = static_cast<float>(i) / 32.0f;
         if (std::abs(cmsEvalToneCurveFloat(x, v) - cmsEvalToneCurveFloat(y, v)) > 0.5f / 255.0f) return false;
     }
+    return true;
+}
+
+bool ConvertFromRgb(imageops::TImageBuffer& image, ByteView icc) {
+    const std::shared_ptr<void> transform = TransformToSrgb(icc, TYPE_BGR_8);
+    if (!transform) return false;
+    if (image.PixelFormat() != imageops::TPixelFormat::pf24RGB || image.Empty()) return true;
+    const auto width = static_cast<cmsUInt32Number>(image.Width());
+    imageops::ForEachRowBand(image.Height(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) cmsDoTransform(transform.get(), image.ScanLine(y), image.ScanLine(y), width);
+    });
+    return true;
+}
+
+// A grey profile has one curve, so its conversion is a table: the sRGB grey of each value.
+bool ConvertFromGrey(imageops::TImageBuffer& image, ByteView icc) {
+    const std::shared_ptr<void> transform = TransformToSrgb(icc, TYPE_GRAY_8);
+    if (!transform) return false;
+    imageops::ByteLut grey{};
+    std::iota(grey.begin(), grey.end(), std::uint8_t{0});
+    std::array<imageops::TRGB, 256> srgb{};
+    cmsDoTransform(transform.get(), grey.data(), srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+    // sRGB's greys have equal channels give or take rounding; green carries most of the lightness.
+    std::ranges::transform(srgb, grey.begin(), &imageops::TRGB::g);
+    using imageops::TPixelFormat;
+    const TPixelFormat format = image.PixelFormat();
+    if (format == TPixelFormat::pf8p) {
+        for (imageops::TRGB& entry : image.Palette()) entry = {grey[entry.b], grey[entry.g], grey[entry.r]};
+        return true;
+    }
+    if ((format != TPixelFormat::pf8g && format != TPixelFormat::pf24RGB && format != TPixelFormat::pf32RGB) ||
+        image.Empty())
+        return true;
+    // Every byte of a row is a sample (pf32RGB's unused fourth byte goes through too, harmlessly).
+    const std::size_t bytes = static_cast<std::size_t>(image.Width()) * static_cast<std::size_t>(image.BitCount() / 8);
+    imageops::ForEachRowBand(image.Height(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::uint8_t* row = image.ScanLine(y);
+            for (std::size_t i = 0; i < bytes; ++i) row[i] = grey[row[i]];
+        }
+    });
     return true;
 }
 
@@ -93,17 +137,35 @@ ProfileSpace SpaceOfProfile(ByteView icc) {
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
     return space == cmsSigRgbData    ? ProfileSpace::Rgb
            : space == cmsSigCmykData ? ProfileSpace::Cmyk
+           : space == cmsSigGrayData ? ProfileSpace::Grey
                                      : ProfileSpace::Other;
+}
+
+bool UsesProfile(const imageops::TImageBuffer& decoded, ByteView icc) {
+    switch (SpaceOfProfile(icc)) {
+        case ProfileSpace::Rgb:
+            return true;
+        case ProfileSpace::Grey:
+            return decoded.PixelFormat() == imageops::TPixelFormat::pf1g ||
+                   (decoded.PixelFormat() == imageops::TPixelFormat::pf24RGB && AllGrey(decoded));
+        case ProfileSpace::Other:
+        case ProfileSpace::Cmyk:
+            break;
+    }
+    return false;
 }
 
 bool IsSrgbProfile(ByteView icc) {
     const Profile profile = Open(icc);
-    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData) return false;
+    if (!profile) return false;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    if (space != cmsSigRgbData && space != cmsSigGrayData) return false;
     const Profile srgb(cmsCreate_sRGBProfile());
+    if (space == cmsSigGrayData) return SameCurve(profile.get(), cmsSigGrayTRCTag, srgb.get(), cmsSigGreenTRCTag);
     for (const cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag})
         if (!SameColorant(profile.get(), srgb.get(), tag)) return false;
     for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag})
-        if (!SameCurve(profile.get(), srgb.get(), tag)) return false;
+        if (!SameCurve(profile.get(), tag, srgb.get(), tag)) return false;
     return true;
 }
 
@@ -133,15 +195,16 @@ const Bytes& SrgbProfile() {
 }
 
 bool ConvertToSrgb(imageops::TImageBuffer& image, ByteView icc) {
-    const std::shared_ptr<void> transform =
-        SpaceOfProfile(icc) == ProfileSpace::Rgb ? TransformToSrgb(icc, TYPE_BGR_8) : nullptr;
-    if (!transform) return false;
-    if (image.PixelFormat() != imageops::TPixelFormat::pf24RGB || image.Empty()) return true;
-    const auto width = static_cast<cmsUInt32Number>(image.Width());
-    imageops::ForEachRowBand(image.Height(), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) cmsDoTransform(transform.get(), image.ScanLine(y), image.ScanLine(y), width);
-    });
-    return true;
+    switch (SpaceOfProfile(icc)) {
+        case ProfileSpace::Rgb:
+            return ConvertFromRgb(image, icc);
+        case ProfileSpace::Grey:
+            return ConvertFromGrey(image, icc);
+        case ProfileSpace::Other:
+        case ProfileSpace::Cmyk:
+            break;
+    }
+    return false;
 }
 
 CmykToSrgb::CmykToSrgb(ByteView icc, bool inverted) {

@@ -30,27 +30,28 @@ void SetBigEndian32(std::uint8_t* p, std::uint32_t value) {
 
 constexpr std::size_t kIccChunk = 65533 - 16;
 
-bool EmbedInJpeg(Bytes& file, ByteView icc) {
+bool EmbedInJpeg(Bytes& file, ByteView icc, bool grey) {
     if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
     const std::size_t chunks = (icc.size() + kIccChunk - 1) / kIccChunk;
     if (chunks == 0 || chunks > 255) return false;
     // After the JFIF and EXIF segments, where readers look; the colour model is the frame's.
     std::size_t insertAt = 2, at = 2;
-    bool leading = true, rgb = false;
+    bool leading = true;
+    int components = 0;
     while (at + 4 <= file.size() && file[at] == 0xFF) {
         const int marker = file[at + 1];
         if (marker == 0xDA) break;
         const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
         if (length < 2 || at + 2 + length > file.size()) return false;
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && length >= 8) rgb = file[at + 9] == 3;
+        if (frame && length >= 8) components = file[at + 9];
         if (leading && (marker == 0xE0 || marker == 0xE1))
             insertAt = at + 2 + length;
         else
             leading = false;
         at += 2 + length;
     }
-    if (!rgb) return false;
+    if (components != (grey ? 1 : 3)) return false;
     Bytes segments;
     segments.reserve(icc.size() + chunks * 18);
     for (std::size_t i = 0; i < chunks; ++i) {
@@ -69,11 +70,13 @@ bool EmbedInJpeg(Bytes& file, ByteView icc) {
 
 // ---- PNG: an iCCP chunk right after IHDR ----
 
-bool EmbedInPng(Bytes& file, ByteView icc) {
+bool EmbedInPng(Bytes& file, ByteView icc, bool grey) {
     constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
     if (file.size() < kAfterHeader || std::memcmp(file.data() + 12, "IHDR", 4) != 0) return false;
     const int colourType = file[8 + 8 + 9];
-    if (colourType != 2 && colourType != 3 && colourType != 6) return false;
+    // Palette files take an RGB profile: their colours are RGB ones.
+    const bool fits = grey ? colourType == 0 || colourType == 4 : colourType == 2 || colourType == 3 || colourType == 6;
+    if (!fits) return false;
     uLongf packedSize = compressBound(static_cast<uLong>(icc.size()));
     Bytes chunk(8 + 13 + packedSize + 4);
     std::memcpy(chunk.data() + 4, "iCCPICC profile\0\0", 18);  // type, name, its end, deflate
@@ -111,7 +114,7 @@ struct TiffBytes {
 constexpr std::uint32_t kIccTag = 34675;
 constexpr std::uint32_t kPhotometricTag = 262;
 
-bool EmbedInTiff(Bytes& file, ByteView icc) {
+bool EmbedInTiff(Bytes& file, ByteView icc, bool grey) {
     if (file.size() < 8) return false;
     const bool little = file[0] == 'I' && file[1] == 'I';
     if (!little && !(file[0] == 'M' && file[1] == 'M')) return false;
@@ -128,8 +131,10 @@ bool EmbedInTiff(Bytes& file, ByteView icc) {
         if (tag == kIccTag) return false;
         if (tag == kPhotometricTag && t.Get(entry + 4, 4) == 1) photometric = t.Get(entry + 8, 2);
     }
-    // RGB, palette and YCbCr hold RGB colours; grey, CMYK and Lab do not.
-    if (!photometric || (*photometric != 2 && *photometric != 3 && *photometric != 6)) return false;
+    // RGB, palette and YCbCr hold RGB colours; white is zero and black is zero are grey.
+    const bool fits = photometric && (grey ? *photometric == 0 || *photometric == 1
+                                           : *photometric == 2 || *photometric == 3 || *photometric == 6);
+    if (!fits) return false;
 
     const std::size_t profileAt = (file.size() + 1) & ~std::size_t{1};
     const std::size_t directoryAt = (profileAt + icc.size() + 1) & ~std::size_t{1};
@@ -165,11 +170,11 @@ bool EmbedInTiff(Bytes& file, ByteView icc) {
 
 // ---- Photoshop: image resource 1039 ----
 
-bool EmbedInPsd(Bytes& file, ByteView icc) {
+bool EmbedInPsd(Bytes& file, ByteView icc, bool grey) {
     constexpr std::size_t kHeader = 26;
     if (file.size() < kHeader + 8 || std::memcmp(file.data(), "8BPS", 4) != 0) return false;
     const unsigned mode = unsigned{file[24]} << 8 | file[25];
-    if (mode != 3) return false;  // RGB
+    if (mode != (grey ? 1u : 3u)) return false;  // Grayscale, RGB
     const std::size_t resourcesAt = kHeader + 4 + BigEndian32(file.data() + kHeader);
     if (resourcesAt + 4 > file.size()) return false;
     const std::size_t resources = BigEndian32(file.data() + resourcesAt);
@@ -200,13 +205,13 @@ std::optional<std::pair<std::size_t, std::size_t>> FindBox(const Bytes& file, st
     return std::nullopt;
 }
 
-bool EmbedInJp2(Bytes& file, ByteView icc) {
+bool EmbedInJp2(Bytes& file, ByteView icc, bool grey) {
     const auto header = FindBox(file, 0, file.size(), "jp2h");
     if (!header) return false;
     const auto colour = FindBox(file, header->first + 8, header->first + header->second, "colr");
-    // Method 1 with sRGB (16); grey (17) and sYCC (18) data are not RGB.
+    // Method 1 with sRGB (16) or grey (17); sYCC (18) data are neither.
     if (!colour || colour->second != 15 || file[colour->first + 8] != 1 ||
-        BigEndian32(file.data() + colour->first + 11) != 16)
+        BigEndian32(file.data() + colour->first + 11) != (grey ? 17u : 16u))
         return false;
     const std::size_t boxSize = 8 + 3 + icc.size();
     if (header->second - colour->second + boxSize > std::numeric_limits<std::uint32_t>::max()) return false;
@@ -223,7 +228,7 @@ bool EmbedInJp2(Bytes& file, ByteView icc) {
 
 struct Holder {
     WriterFn writer;
-    bool (*embed)(Bytes& file, ByteView icc);
+    bool (*embed)(Bytes& file, ByteView icc, bool grey);
 };
 
 constexpr Holder kHolders[] = {
@@ -238,11 +243,25 @@ const Holder* HolderOf(WriterFn writer) {
 
 }  // namespace
 
-bool HoldsProfile(WriterFn writer) { return HolderOf(writer) != nullptr || AttachingFormatOf(writer) != nullptr; }
+bool HoldsProfile(WriterFn writer, ProfileSpace space) {
+    switch (space) {
+        case ProfileSpace::Rgb:
+            return HolderOf(writer) != nullptr || AttachingFormatOf(writer) != nullptr;
+        case ProfileSpace::Grey:
+            return HolderOf(writer) != nullptr;
+        case ProfileSpace::Other:
+        case ProfileSpace::Cmyk:
+            break;
+    }
+    return false;
+}
 
 bool EmbedProfile(WriterFn writer, Bytes& file, ByteView icc) {
     const Holder* holder = HolderOf(writer);
-    return holder && !icc.empty() && holder->embed(file, icc);
+    if (!holder || icc.empty()) return false;
+    const ProfileSpace space = SpaceOfProfile(icc);
+    return (space == ProfileSpace::Rgb || space == ProfileSpace::Grey) &&
+           holder->embed(file, icc, space == ProfileSpace::Grey);
 }
 
 }  // namespace output::codecs

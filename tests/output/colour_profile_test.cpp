@@ -39,6 +39,7 @@ using testing_support::TempDir;
 
 using icc_fixtures::AdobeLikeProfile;
 using icc_fixtures::Describe;
+using icc_fixtures::GreyProfile;
 using icc_fixtures::Profile;
 using icc_fixtures::Saved;
 
@@ -83,8 +84,9 @@ int MaxDifference(const TImageBuffer& a, const TImageBuffer& b) {
 }
 
 // A PNG of the picture, tagged with the profile when one is given.
-std::filesystem::path Source(const TempDir& dir, const TImageBuffer& image, const Bytes& icc) {
-    Bytes file = output::codecs::WritePng(image, {});
+std::filesystem::path Source(const TempDir& dir, const TImageBuffer& image, const Bytes& icc,
+                             const output::TIOParams& params = {}) {
+    Bytes file = output::codecs::WritePng(image, params);
     EXPECT_TRUE(icc.empty() || output::codecs::EmbedProfile(output::codecs::WritePng, file, icc));
     io_test::Save(dir / "source.png", file);
     return dir / "source.png";
@@ -93,6 +95,7 @@ std::filesystem::path Source(const TempDir& dir, const TImageBuffer& image, cons
 struct Written {
     TImageBuffer image;
     Bytes profile;
+    std::vector<std::string> notes;  // the writing's
 };
 
 // Loads the source and writes it under `name` with the policy, then reads the output back.
@@ -110,7 +113,7 @@ Written Convert(const std::filesystem::path& source, const std::filesystem::path
     TImageIO reader(back);
     reader.LoadFromFile(target);
     EXPECT_FALSE(reader.Aborting()) << target << ": " << reader.AbortReason();
-    return {imageops::ToRgb24(back.Bitmap()), reader.Profile};
+    return {imageops::ToRgb24(back.Bitmap()), reader.Profile, io.Notes};
 }
 
 // The settings that make WebP, AVIF, HEIC and JPEG XL files keep every pixel; the other formats
@@ -241,6 +244,10 @@ TEST(ColourProfiles, ProfileFacts) {
     const Profile nearly(cmsCreateRGBProfile(&d65, &srgbPrimaries, curves));
     cmsFreeToneCurve(gamma);
     EXPECT_FALSE(output::codecs::IsSrgbProfile(Saved(nearly.get())));
+    // A grey profile passes on its tone curve alone.
+    EXPECT_EQ(output::codecs::SpaceOfProfile(icc_fixtures::SrgbGreyProfile()), output::codecs::ProfileSpace::Grey);
+    EXPECT_TRUE(output::codecs::IsSrgbProfile(icc_fixtures::SrgbGreyProfile()));
+    for (const double plain : {1.0, 1.8, 2.2}) EXPECT_FALSE(output::codecs::IsSrgbProfile(GreyProfile(plain, "")));
     const Bytes junk(300, 7);
     EXPECT_EQ(output::codecs::SpaceOfProfile(junk), output::codecs::ProfileSpace::Other);
     EXPECT_EQ(output::codecs::SpaceOfProfile({}), output::codecs::ProfileSpace::Other);
@@ -426,6 +433,160 @@ TEST(ColourProfiles, CmykJpegIsConvertedThroughItsProfile) {
     // Without the profile the plain formula gives visibly other colours.
     const output::codecs::DecodedImage plain = output::codecs::ReadJpeg(output::codecs::WriteJpeg(picture, cmyk));
     EXPECT_GT(MaxDifference(plain.image, expected), 20);
+}
+
+// ---- Grey ----
+
+// Every level once, as a grey picture.
+TImageBuffer GreyRamp() {
+    TImageBuffer image(16, 16, TPixelFormat::pf24RGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto level = static_cast<std::uint8_t>(y * 16 + x);
+            image.RgbLine(y)[x] = TRGB{level, level, level};
+        }
+    return image;
+}
+
+// The settings with which PNG, JPEG, TIFF and JPEG 2000 files of a grey picture are grey.
+output::TIOParams GreyFiles() {
+    output::TIOParams params = LosslessModernFormats();
+    params.SAMPLESPERPIXEL = 1;
+    params.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
+    params.JPEG_QUALITY = 100;
+    params.J2000_COLORSPACE = output::TJ2000ColorSpace::GrayScale;
+    return params;
+}
+
+// Each channel's level as LittleCMS converts it from the grey profile to sRGB: for a grey
+// picture its sRGB greys.
+TImageBuffer LittleCmsSrgbFromGrey(const TImageBuffer& image, const Bytes& icc) {
+    const Profile source(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    const Profile srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    TImageBuffer out(image.Width(), image.Height(), TPixelFormat::pf24RGB);
+    const auto converted = [&](std::uint8_t level, int channel) {
+        std::uint8_t rgb[3];
+        cmsDoTransform(transform, &level, rgb, 1);
+        return rgb[channel];
+    };
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const TRGB c = image.RgbLine(y)[x];
+            out.RgbLine(y)[x] = TRGB{converted(c.b, 2), converted(c.g, 1), converted(c.r, 0)};
+        }
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+bool Noted(const Written& out, const std::string& note) {
+    return std::ranges::find(out.notes, note) != out.notes.end();
+}
+
+// Kept, a grey profile goes into the grey files that can hold it, byte for byte; a file written
+// as colour, or of a format without a grey profile, gets the picture converted to sRGB.
+TEST(ColourProfiles, GreyProfileIsKeptInGreyFilesAndConvertedForOthers) {
+    const TImageBuffer ramp = GreyRamp();
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool greyFile;  // written with GreyFiles(), else as colour
+        bool holds;     // else the output is the sRGB conversion
+        bool lossless;  // compared level for level
+    };
+    for (const Bytes& grey : {GreyProfile(1.8, "Gray Gamma 1.8"), GreyProfile(1.0, "Linear grey")}) {
+        const std::string name = output::codecs::ProfileDescription(grey);
+        SCOPED_TRACE(name);
+        const auto source = Source(dir, ramp, grey, GreyFiles());
+        const TImageBuffer inSrgb = LittleCmsSrgbFromGrey(ramp, grey);
+        for (const Case& c : {Case{"grey.png", true, true, true}, Case{"grey.jpg", true, true, false},
+                              Case{"grey.tif", true, true, true}, Case{"grey.jp2", true, true, true},
+                              Case{"colour.png", false, false, true}, Case{"colour.tif", false, false, true},
+                              Case{"grey.bmp", true, false, true}, Case{"grey.gif", true, false, true},
+                              Case{"grey.webp", true, false, true}, Case{"grey.jxl", true, false, true}}) {
+            SCOPED_TRACE(c.name);
+            const Written out = Convert(source, dir / c.name, app::ColourProfiles::Keep,
+                                        c.greyFile ? GreyFiles() : LosslessModernFormats());
+            EXPECT_EQ(Noted(out, "converted to sRGB from " + name), !c.holds);
+            if (c.holds) {
+                EXPECT_EQ(out.profile, grey);
+                EXPECT_TRUE(!c.lossless || SameImage(out.image, ramp));
+            } else {
+                EXPECT_TRUE(out.profile.empty() || output::codecs::IsSrgbProfile(out.profile));
+                EXPECT_LE(MaxDifference(out.image, inSrgb), 1);
+            }
+        }
+    }
+}
+
+// Converted, a grey picture gets sRGB's greys and stays grey; a profile with sRGB's own tone
+// curve changes nothing.
+TEST(ColourProfiles, ConvertToSrgbGivesGreyPicturesSrgbGreys) {
+    const TImageBuffer ramp = GreyRamp();
+    TempDir dir;
+    struct Case {
+        Bytes profile;
+        bool converts;
+    };
+    for (const Case& c : {Case{GreyProfile(1.8, "Gray Gamma 1.8"), true}, Case{GreyProfile(1.0, "Linear grey"), true},
+                          Case{icc_fixtures::SrgbGreyProfile(), false}}) {
+        const std::string name = output::codecs::ProfileDescription(c.profile);
+        SCOPED_TRACE(name);
+        const auto source = Source(dir, ramp, c.profile, GreyFiles());
+        const TImageBuffer expected = c.converts ? LittleCmsSrgbFromGrey(ramp, c.profile) : ramp;
+        for (const char* target : {"grey.png", "grey.tif", "grey.bmp"}) {
+            SCOPED_TRACE(target);
+            const Written out = Convert(source, dir / target, app::ColourProfiles::ConvertToSrgb, GreyFiles());
+            EXPECT_LE(MaxDifference(out.image, expected), c.converts ? 1 : 0);
+            EXPECT_EQ(Noted(out, "converted to sRGB from " + name), c.converts);
+            EXPECT_TRUE(out.profile.empty());  // sRGB's profile is an RGB one
+        }
+        EXPECT_EQ(output::codecs::ReadPng(io_test::Load(dir / "grey.png")).info.samplesPerPixel, 1);
+    }
+}
+
+// A filter that colours a grey picture leaves its grey profile behind it: every channel goes
+// from the profile's tone curve to sRGB's.
+TEST(ColourProfiles, GreyPictureColouredAfterReadingIsConvertedChannelByChannel) {
+    const Bytes grey = GreyProfile(1.8, "Gray Gamma 1.8");
+    TempDir dir;
+    for (const app::ColourProfiles policy : {app::ColourProfiles::Keep, app::ColourProfiles::ConvertToSrgb}) {
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.Profiles = policy;
+        io.LoadFromFile(Source(dir, GreyRamp(), grey, GreyFiles()));
+        ASSERT_EQ(io.Profile, grey);
+        view.Bitmap() = Colourful();
+        io.Params = GreyFiles();
+        io.SaveToFile(dir / "coloured.png");
+        ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+        const output::codecs::DecodedImage back = output::codecs::ReadPng(io_test::Load(dir / "coloured.png"));
+        EXPECT_LE(MaxDifference(imageops::ToRgb24(back.image), LittleCmsSrgbFromGrey(Colourful(), grey)), 1);
+    }
+}
+
+// The program's own readers hand a grey profile over with a grey picture alone: on a colour one
+// it is taken for a mistake, and the picture for untagged.
+TEST(ColourProfiles, GreyProfileBelongsToGreyPicturesOnly) {
+    const Bytes grey = GreyProfile(1.8, "Gray Gamma 1.8");
+    struct Case {
+        const char* name;
+        TImageBuffer picture;
+        output::TIOParams params;
+        bool kept;
+    };
+    TempDir dir;
+    for (const Case& c :
+         {Case{"grey.jpg", GreyRamp(), GreyFiles(), true}, Case{"colour.jpg", Colourful(), {}, false}}) {
+        SCOPED_TRACE(c.name);
+        io_test::Save(dir / c.name, WithIccSegments(output::codecs::WriteJpeg(c.picture, c.params), grey));
+        imageops::TImageView view;
+        TImageIO io(view);
+        io.LoadFromFile(dir / c.name);
+        ASSERT_FALSE(io.Aborting()) << io.AbortReason();
+        EXPECT_EQ(io.Profile.empty(), !c.kept);
+    }
 }
 
 }  // namespace

@@ -123,6 +123,46 @@ TEST(ReadFileFacts, ThumbnailsAreConvertedFromTheirColourProfile) {
     }
 }
 
+// Grey pictures with a grey profile too: a linear grey's middle level is sRGB's as LittleCMS
+// converts it (about 188) from a tagged grey JPEG or PNG, and stays 128 untagged.
+TEST(ReadFileFacts, GreyThumbnailsAreConvertedFromTheirGreyProfile) {
+    const imageops::TImageBuffer picture = testing_support::Solid(40, 30, imageops::TRGB{128, 128, 128});
+    const Bytes linear = icc_fixtures::GreyProfile(1.0, "Linear grey");
+    const icc_fixtures::Profile source(
+        cmsOpenProfileFromMem(linear.data(), static_cast<cmsUInt32Number>(linear.size())));
+    const icc_fixtures::Profile srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    const std::uint8_t middle = 128;
+    std::uint8_t converted[3];
+    cmsDoTransform(transform, &middle, converted, 1);
+    cmsDeleteTransform(transform);
+    output::TIOParams grey;
+    grey.SAMPLESPERPIXEL = 1;
+    grey.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
+    struct Case {
+        const char* name;
+        output::codecs::WriterFn writer;
+        bool tagged;
+    };
+    testing_support::TempDir dir;
+    for (const Case& c :
+         {Case{"tagged.jpg", output::codecs::WriteJpeg, true}, Case{"tagged.png", output::codecs::WritePng, true},
+          Case{"plain.png", output::codecs::WritePng, false}}) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.writer(picture, grey, {});
+        if (c.tagged) {
+            ASSERT_TRUE(output::codecs::EmbedProfile(c.writer, file, linear));
+        }
+        io_test::Save(dir.Path() / c.name, file);
+        const output::FileFacts facts = output::ReadFileFacts(dir.Path() / c.name, 96, true);
+        ASSERT_FALSE(facts.thumbnail.Empty());
+        const imageops::TRGB seen = facts.thumbnail.RgbLine(15)[20];
+        const int want = c.tagged ? converted[1] : 128;
+        for (const int channel : {seen.r, seen.g, seen.b}) EXPECT_NEAR(channel, want, 1);
+    }
+}
+
 // The size is looked for in the start of the file first; one that lies further in is still found.
 TEST(ReadFileFacts, SizesFarIntoTheFileAreFound) {
     const imageops::TImageBuffer noise = testing_support::Noise(1000, 800, 7);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Colour profiles made by LittleCMS for tests: an Adobe RGB (1998) like one above all.
+// Colour profiles made by LittleCMS for tests: an Adobe RGB (1998) like one above all, and grey
+// ones of a plain gamma.
 
 #include <lcms2.h>
 
@@ -57,6 +58,25 @@ inline Bytes AdobeLikeProfile(int curvePoints = 0) {
     for (cmsToneCurve* curve : curves) cmsFreeToneCurve(curve);
     Describe(profile.get(), "Adobe RGB (1998)");
     return Saved(profile.get());
+}
+
+// A grey profile (D50 white) with this tone curve, which it takes.
+inline Bytes GreyProfile(cmsToneCurve* curve, const char* description) {
+    const Profile profile(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    Describe(profile.get(), description);
+    return Saved(profile.get());
+}
+
+// A plain gamma: 1.8 as "Gray Gamma 1.8", 1.0 a linear grey.
+inline Bytes GreyProfile(double gamma, const char* description) {
+    return GreyProfile(cmsBuildGamma(nullptr, gamma), description);
+}
+
+// sRGB's own tone curve: its greys are sRGB's.
+inline Bytes SrgbGreyProfile() {
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return GreyProfile(cmsBuildParametricToneCurve(nullptr, 4, srgb), "sRGB grey");
 }
 
 }  // namespace icc_fixtures
