@@ -159,8 +159,8 @@ TConfigForm::TConfigForm(QWidget* parent) : QDialog(parent) {
     m_profilesBox->addItems({"Keep", "Convert to sRGB"});
     m_profilesBox->setToolTip(
         "Keep: a picture's colour profile (Adobe RGB, Display P3) is written into JPEG, PNG, TIFF, "
-        "PSD, JPEG 2000, WebP, AVIF, HEIC and JPEG XL files; other formats get the picture converted "
-        "to sRGB.\n"
+        "PSD, JPEG 2000, WebP, AVIF, HEIC and JPEG XL files, a grey scan's (Gray Gamma 2.2) into grey "
+        "JPEG, PNG, TIFF and JPEG 2000 files; other outputs get the picture converted to sRGB.\n"
         "Convert to sRGB: every output is converted.");
     // In the order of MetadataUse.
     m_metadataBox = new QComboBox(photos);

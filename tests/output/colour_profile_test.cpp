@@ -124,6 +124,27 @@ output::TIOParams LosslessModernFormats() {
     return params;
 }
 
+// Every level once, as a grey picture.
+TImageBuffer GreyRamp() {
+    TImageBuffer image(16, 16, TPixelFormat::pf24RGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto level = static_cast<std::uint8_t>(y * 16 + x);
+            image.RgbLine(y)[x] = TRGB{level, level, level};
+        }
+    return image;
+}
+
+// The settings with which PNG, JPEG, TIFF and JPEG 2000 files of a grey picture are grey.
+output::TIOParams GreyFiles() {
+    output::TIOParams params = LosslessModernFormats();
+    params.SAMPLESPERPIXEL = 1;
+    params.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
+    params.JPEG_QUALITY = 100;
+    params.J2000_COLORSPACE = output::TJ2000ColorSpace::GrayScale;
+    return params;
+}
+
 TEST(ColourProfiles, KeptProfileGoesIntoEveryFormatThatHoldsOneAndOthersAreConverted) {
     const Bytes adobe = AdobeLikeProfile();
     const TImageBuffer picture = Colourful();
@@ -214,8 +235,8 @@ TEST(ColourProfiles, GreyOutputOfTaggedPictureIsConvertedFirst) {
     EXPECT_LE(MaxDifference(out.image, LittleCmsSrgb(picture, adobe)), 1);
 }
 
-// Untagged pictures are sRGB: the file is the writer's own, byte for byte; an sRGB profile
-// needs no conversion where it cannot be kept.
+// Untagged pictures are sRGB: the file is the writer's own, byte for byte, grey ones' too; an
+// sRGB profile needs no conversion where it cannot be kept.
 TEST(ColourProfiles, UntaggedAndSrgbPicturesKeepTheirPixels) {
     const TImageBuffer picture = Colourful();
     TempDir dir;
@@ -228,6 +249,13 @@ TEST(ColourProfiles, UntaggedAndSrgbPicturesKeepTheirPixels) {
     const Written gif =
         Convert(Source(dir, picture, output::codecs::SrgbProfile()), dir / "srgb.gif", app::ColourProfiles::Keep);
     EXPECT_TRUE(SameImage(gif.image, picture));
+    const TImageBuffer ramp = GreyRamp();
+    for (const app::ColourProfiles policy : {app::ColourProfiles::Keep, app::ColourProfiles::ConvertToSrgb})
+        for (const char* name : {"grey.png", "grey.jpg", "grey.tif"}) {
+            SCOPED_TRACE(name);
+            Convert(Source(dir, ramp, {}, GreyFiles()), dir / name, policy, GreyFiles());
+            EXPECT_EQ(io_test::Load(dir / name), output::codecs::FindFormat(name)->writer(ramp, GreyFiles(), {}));
+        }
 }
 
 TEST(ColourProfiles, ProfileFacts) {
@@ -436,27 +464,6 @@ TEST(ColourProfiles, CmykJpegIsConvertedThroughItsProfile) {
 }
 
 // ---- Grey ----
-
-// Every level once, as a grey picture.
-TImageBuffer GreyRamp() {
-    TImageBuffer image(16, 16, TPixelFormat::pf24RGB);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const auto level = static_cast<std::uint8_t>(y * 16 + x);
-            image.RgbLine(y)[x] = TRGB{level, level, level};
-        }
-    return image;
-}
-
-// The settings with which PNG, JPEG, TIFF and JPEG 2000 files of a grey picture are grey.
-output::TIOParams GreyFiles() {
-    output::TIOParams params = LosslessModernFormats();
-    params.SAMPLESPERPIXEL = 1;
-    params.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
-    params.JPEG_QUALITY = 100;
-    params.J2000_COLORSPACE = output::TJ2000ColorSpace::GrayScale;
-    return params;
-}
 
 // Each channel's level as LittleCMS converts it from the grey profile to sRGB: for a grey
 // picture its sRGB greys.
