@@ -311,9 +311,8 @@ void EdgeDetectShenCastan(TImageBuffer& image, double ratio, double smooth, int 
 
     TImageBuffer result = EdgeImage(p, image.Width(), image.Height());
     if (image.HasAlphaChannel()) {
-        TImageBuffer& alpha = image.GetAlphaChannel();
-        const bool full = alpha.Full();
-        result.SetAlphaChannel(std::move(alpha));
+        const bool full = image.AlphaChannel()->Full();
+        result.SetAlphaChannel(std::move(image.GetAlphaChannel()));
         result.GetAlphaChannel().SetFull(full);
     }
     image.Swap(result);

@@ -266,6 +266,7 @@ TImageBuffer& TImageBuffer::GetAlphaChannel() {
         plane->Fill(255);
         m_alpha = std::move(plane);
     }
+    m_alpha->m_full = false;
     return *m_alpha;
 }
 

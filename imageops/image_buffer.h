@@ -94,7 +94,8 @@ public:
     // colour's grey value is below 128.
     void Fill(TColor value);
 
-    // The alpha plane, created filled with 255 when missing.
+    // The alpha plane for writing, created filled with 255 when missing. What the caller writes
+    // is not known, so the plane is no longer taken to be full until SetFull says so.
     TImageBuffer& GetAlphaChannel();
     const TImageBuffer* AlphaChannel() const { return m_alpha.get(); }
     bool HasAlphaChannel() const { return m_alpha != nullptr; }

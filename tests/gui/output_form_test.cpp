@@ -321,6 +321,26 @@ private slots:
         }
     }
 
+    // Transparent pixels look the same in the source and in the result, whatever colour a
+    // lossy writer leaves under them.
+    void previewsShowTransparency() {
+        imageops::TImageBuffer picture = Picture(96, 64);
+        imageops::TImageBuffer& alpha = picture.GetAlphaChannel();
+        for (int y = 0; y < 64; ++y) std::fill_n(alpha.ScanLine(y), 96, y < 32 ? 0 : 255);
+        using output::SettingsPage;
+        for (auto page : {SettingsPage::fpPNG, SettingsPage::fpWebP, SettingsPage::fpAVIF, SettingsPage::fpHEIC,
+                          SettingsPage::fpJXL}) {
+            output::TFormatSettingsDialog dialog(page, output::TIOParams(), picture);
+            dialog.show();
+            const QImage source = dialog.findChild<preview::ImageViewWidget*>("SourceView")->grab().toImage();
+            const QImage result = dialog.findChild<preview::ImageViewWidget*>("ResultView")->grab().toImage();
+            QCOMPARE(result.size(), source.size());
+            const QPoint transparent(source.width() / 2, source.height() / 2 - 20);
+            QCOMPARE(source.pixel(transparent), qRgb(0, 0, 0));
+            QVERIFY2(result.pixel(transparent) == qRgb(0, 0, 0), qPrintable(QString::number(int(page))));
+        }
+    }
+
 private:
     std::unique_ptr<MainWindowEnvironment> m_env;
 };

@@ -51,7 +51,11 @@ TEST(ImageBuffer, AlphaPlaneIsCreatedOpaqueAndCopiedDeeply) {
     EXPECT_FALSE(image.HasAlphaChannel());
     TImageBuffer& alpha = image.GetAlphaChannel();
     EXPECT_TRUE(alpha.IsAlpha());
-    EXPECT_TRUE(alpha.Full());
+    // Handed out for writing: whoever fills it says whether it stays full.
+    EXPECT_FALSE(alpha.Full());
+    alpha.SetFull(true);
+    EXPECT_TRUE(image.AlphaChannel()->Full());
+    EXPECT_FALSE(image.GetAlphaChannel().Full());
     EXPECT_EQ(alpha.PixelFormat(), TPixelFormat::pf8g);
     EXPECT_EQ(alpha.ScanLine(1)[2], 255);
     alpha.ScanLine(0)[0] = 7;
