@@ -5,8 +5,11 @@
 #include <cmath>
 #include <fstream>
 
+#include "../output/icc_fixtures.h"
 #include "base/ini_file.h"
 #include "imageops/image_buffer.h"
+#include "output/codecs/png.h"
+#include "output/codecs/profile_embed.h"
 #include "preview/ui/image_file_loader.h"
 #include "preview/ui/qimage_convert.h"
 
@@ -94,6 +97,19 @@ private slots:
         QCOMPARE(image.PixelFormat(), TPixelFormat::pf24RGB);
         QVERIFY(image.HasAlphaChannel());
         QCOMPARE(image.AlphaChannel()->ScanLine(1)[2], std::uint8_t(64));
+
+        // In sRGB, as the thumbnails are: a linear grey's middle level is sRGB's 188.
+        const std::string grey = dir.filePath("grey.png").toStdString();
+        output::TIOParams greyFile;
+        greyFile.SAMPLESPERPIXEL = 1;
+        output::codecs::Bytes file = output::codecs::WritePng(Solid(4, 4, TRGB{128, 128, 128}), greyFile);
+        QVERIFY(output::codecs::EmbedProfile(output::codecs::WritePng, file,
+                                             icc_fixtures::GreyProfile(1.0, "Linear grey")));
+        std::ofstream(grey, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        QVERIFY(preview::LoadImageFile(grey, image));
+        const TRGB shown = image.RgbLine(2)[2];
+        for (const int channel : {shown.r, shown.g, shown.b}) QVERIFY(std::abs(channel - 188) <= 1);
 
         const std::string garbage = dir.filePath("b.png").toStdString();
         std::ofstream(garbage) << "no image here";
