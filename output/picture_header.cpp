@@ -59,7 +59,9 @@ PictureHeader ReadPictureHeader(const std::filesystem::path& source, bool uprigh
     if (const std::optional<base::InputFailure> failure = base::ReadInputFileStart(source, file, kHeadBytes))
         return {{}, CannotOpenText(source, *failure)};
     if (file.empty()) return {{}, "The file is empty"};
-    if (codecs::FindIsolatedReader(format->reader)) return {};
+    if (const codecs::IsolatedReader* isolated = codecs::FindIsolatedReader(format->reader);
+        isolated && !isolated->headerHere)
+        return {};
     if (file.size() == kHeadBytes) {
         PictureHeader header = ReadSize(*format, file, source, upright);
         if (header.size) return header;

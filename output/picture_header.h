@@ -10,7 +10,8 @@ namespace output {
 
 // What reading a source would give, learnt from its header without decoding its pixels: the
 // picture's size, or the reason the read would fail (the text the run gives), or neither for
-// the formats whose readers run in a worker process, which are not opened here.
+// the formats whose readers run in a worker process even for their header (all but HEIF),
+// which are not opened here.
 struct PictureHeader {
     std::optional<imageops::PictureSize> size;
     std::string failure;

@@ -8,6 +8,7 @@
 #include "output/codecs/decode_worker_pool.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/hdphoto.h"
+#include "output/codecs/heif.h"
 #include "output/codecs/metafile.h"
 #include "output/codecs/video_frame.h"
 
@@ -15,8 +16,10 @@ namespace output::codecs {
 namespace {
 
 constexpr IsolatedReader kIsolatedReaders[] = {
-    {"DICOM", ReadDicom, false}, {"video", ReadVideoFrame, false}, {"HD Photo", ReadHdPhoto, false},
-    {"WMF", ReadWmf, false},     {"EMF", ReadEmf, true},           {"camera raw", ReadCameraRaw, false},
+    {"DICOM", ReadDicom, false, false},      {"video", ReadVideoFrame, false, false},
+    {"HD Photo", ReadHdPhoto, false, false}, {"WMF", ReadWmf, false, false},
+    {"EMF", ReadEmf, true, false},           {"camera raw", ReadCameraRaw, false, false},
+    {"HEIF", ReadHeif, false, true},
 };
 
 template <class Match>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The readers whose libraries are less hardened than libjpeg or libpng (GDCM, libavcodec,
-// jxrlib, libwmf, libemf2svg, LibRaw) decode in a worker process, photerra-decode, so that a
+// jxrlib, libwmf, libemf2svg, LibRaw, libheif with libde265) decode in a worker process,
+// photerra-decode, so that a
 // crash, an abort or a hang inside them costs that one file, which gets a reason ("The DICOM
 // reader failed (signal 6)"), and the run goes on. Every other reader decodes in the calling
 // thread, as fast as ever.
@@ -16,6 +17,9 @@ struct IsolatedReader {
     std::string_view name;  // as the user reads it: "The camera raw reader failed"
     ReaderFn read;
     bool needsGraphics;  // draws through QtGui, so its process needs a QGuiApplication
+    // Its header read, which stops at the size check, never reaches the decoder the worker is
+    // for (HEIF: libheif's box parser only, before libde265), so it may run in the program.
+    bool headerHere;
 };
 
 // The isolated reader with this name or function, or nullptr.

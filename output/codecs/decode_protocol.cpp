@@ -13,9 +13,11 @@ using imageops::TImageBuffer;
 using imageops::TPixelFormat;
 using imageops::TRGB;
 
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kLongestName = 64;
 constexpr std::uint32_t kLongestReason = 64 * 1024;
+// A colour profile, EXIF or XMP block: far more than any reader keeps.
+constexpr std::uint32_t kLongestBlock = 64u << 20;
 
 // Several small values in one write: a system call each would cost more than the values.
 template <class... T>
@@ -28,6 +30,25 @@ void PutAll(Channel& channel, const T&... values) {
 
 void Require(bool condition) {
     if (!condition) throw std::invalid_argument("damaged answer");
+}
+
+// The blocks of a picture's ImageInfo, each its length and bytes; blocks longer than the
+// receiver takes are sent empty.
+void PutBlocks(Channel& channel, const ImageInfo& info) {
+    for (const Bytes* block : {&info.iccProfile, &info.exif, &info.xmp}) {
+        const bool fits = block->size() <= kLongestBlock;
+        channel.Put(static_cast<std::uint32_t>(fits ? block->size() : 0));
+        if (fits) channel.Write(block->data(), block->size());
+    }
+}
+
+void GetBlocks(Channel& channel, ImageInfo& info) {
+    for (Bytes* block : {&info.iccProfile, &info.exif, &info.xmp}) {
+        const auto length = channel.Get<std::uint32_t>();
+        Require(length <= kLongestBlock);
+        block->resize(length);
+        channel.Read(block->data(), length);
+    }
 }
 
 std::size_t PixelBytes(const TImageBuffer& image) {
@@ -120,8 +141,10 @@ void SendImage(Channel& channel, const DecodedImage& decoded) {
     const std::uint8_t alphaState = alpha ? (alpha->Full() ? 2 : 1) : 0;
     PutAll(channel, Reply::Image, static_cast<std::int32_t>(decoded.info.bitsPerSample),
            static_cast<std::int32_t>(decoded.info.samplesPerPixel), decoded.info.dpiX, decoded.info.dpiY,
-           image.PixelFormat(), static_cast<std::int32_t>(image.Width()), static_cast<std::int32_t>(image.Height()),
+           static_cast<std::int32_t>(decoded.info.orientation), image.PixelFormat(),
+           static_cast<std::int32_t>(image.Width()), static_cast<std::int32_t>(image.Height()),
            static_cast<std::uint32_t>(image.Palette().size()), alphaState);
+    PutBlocks(channel, decoded.info);
     channel.Write(image.Palette().data(), image.Palette().size() * sizeof(TRGB));
     if (!image.Empty()) channel.Write(image.ScanLine(0), PixelBytes(image));
     if (alpha && !image.Empty()) channel.Write(alpha->ScanLine(0), PixelBytes(*alpha));
@@ -153,6 +176,7 @@ DecodedImage ReceiveImage(Channel& channel) {
     decoded.info.samplesPerPixel = channel.Get<std::int32_t>();
     decoded.info.dpiX = channel.Get<double>();
     decoded.info.dpiY = channel.Get<double>();
+    decoded.info.orientation = channel.Get<std::int32_t>();
     const auto format = channel.Get<TPixelFormat>();
     const auto width = channel.Get<std::int32_t>();
     const auto height = channel.Get<std::int32_t>();
@@ -160,6 +184,8 @@ DecodedImage ReceiveImage(Channel& channel) {
     const auto alphaState = channel.Get<std::uint8_t>();
     const bool empty = width == 0 || height == 0;
     Require(paletteSize <= 256 && alphaState <= 2 && (alphaState == 0 || !empty));
+    Require(decoded.info.orientation >= 1 && decoded.info.orientation <= 8);
+    GetBlocks(channel, decoded.info);
     Require(Holdable(format) || (format == TPixelFormat::pfNull && empty));
     try {
         imageops::CheckImageSize(width, height);

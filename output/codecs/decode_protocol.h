@@ -6,7 +6,8 @@
 // over from another build refuses it instead of misreading it.
 //
 //   request:  version, pixel limit, seconds and memory allowed, reader name, file bytes
-//   replies:  any number of Progress, then one of Image, Failure or OutOfMemory
+//   replies:  any number of Progress, then one of Image (the picture with all of its
+//             ImageInfo: orientation, profile, EXIF and XMP too), Failure or OutOfMemory
 
 #include <chrono>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "io_test_helpers.h"
 #include "output/codecs/bmp.h"
 #include "output/codecs/colour_profile.h"
+#include "output/codecs/heif.h"
 #include "output/codecs/jpeg.h"
 #include "output/codecs/png.h"
 #include "output/codecs/profile_embed.h"
@@ -54,6 +55,8 @@ TEST(ReadFileFacts, ThumbnailsFitTheSquareAndKeepTheProportion) {
         {"wide.png", output::codecs::WritePng(picture(1000, 10), {}, {}), true, {1000, 10}, 96, 1},
         {"tall.png", output::codecs::WritePng(picture(200, 300), {}, {}), true, {200, 300}, 64, 96},
         {"dot.bmp", output::codecs::WriteBmp(picture(1, 1), {}, {}), true, {1, 1}, 1, 1},
+        // Decoded in the worker process; its header is read here.
+        {"small.heic", output::codecs::WriteHeic(picture(50, 30), {}, {}), true, {50, 30}, 50, 30},
         // The size is the file's; the thumbnail is turned as the previews show the picture.
         {"turned.jpg",
          exif_fixtures::JpegWith(picture(200, 100), exif_fixtures::ExifBlock(6)),

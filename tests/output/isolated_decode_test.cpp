@@ -9,6 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "exif_fixtures.h"
+#include "icc_fixtures.h"
 #include "io_test_helpers.h"
 #include "output/batch_engine.h"
 #include "output/codecs/camera_raw.h"
@@ -16,6 +18,7 @@
 #include "output/codecs/decode_protocol.h"
 #include "output/codecs/dicom.h"
 #include "output/codecs/hdphoto.h"
+#include "output/codecs/heif.h"
 #include "output/codecs/metafile.h"
 #include "output/image_io.h"
 
@@ -57,12 +60,27 @@ Bytes HdPhotoWithAlpha() {
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+// A HEIC with alpha, a colour profile, EXIF (orientation 6, which the file's turn takes over)
+// and XMP: everything the reader hands over besides the pixels.
+Bytes TaggedHeic() {
+    TImageBuffer image = io_test::Gradient(23, 14);
+    io_test::AddAlphaRamp(image);
+    const Bytes icc = icc_fixtures::AdobeLikeProfile();
+    const Bytes exif = exif_fixtures::ExifBlock(6);
+    const Bytes xmp = Text("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");
+    return WriteHeicWith(image, {}, {}, {icc, exif, xmp});
+}
+
 // Everything a decoded image carries, compared byte for byte (row padding included).
 void ExpectSame(const DecodedImage& got, const DecodedImage& want) {
     EXPECT_EQ(got.info.bitsPerSample, want.info.bitsPerSample);
     EXPECT_EQ(got.info.samplesPerPixel, want.info.samplesPerPixel);
     EXPECT_EQ(got.info.dpiX, want.info.dpiX);
     EXPECT_EQ(got.info.dpiY, want.info.dpiY);
+    EXPECT_EQ(got.info.orientation, want.info.orientation);
+    EXPECT_EQ(got.info.iccProfile, want.info.iccProfile);
+    EXPECT_EQ(got.info.exif, want.info.exif);
+    EXPECT_EQ(got.info.xmp, want.info.xmp);
     const auto same = [](const TImageBuffer& a, const TImageBuffer& b) {
         ASSERT_EQ(a.PixelFormat(), b.PixelFormat());
         ASSERT_EQ(a.Width(), b.Width());
@@ -84,7 +102,7 @@ TEST(DecodeProtocol, EveryKindOfPictureCrossesUnchanged) {
     std::vector<DecodedImage> pictures(5);
     pictures[0].image = testing_support::Noise(13, 7, 1);  // rows padded to 4 bytes
     io_test::AddAlphaRamp(pictures[0].image);
-    pictures[0].info = {16, 4, 72.5, 300};
+    pictures[0].info = {16, 4, 72.5, 300, 6, {1, 2, 3}, {'I', 'I', 42, 0}, Text("<x/>")};
     pictures[1].image = io_test::Bilevel(19, 5);
     pictures[1].info = {1, 1, 0, 0};
     pictures[2].image.Allocate(9, 4, TPixelFormat::pf8p);
@@ -128,16 +146,20 @@ Outcome Observe(const std::function<DecodedImage(const ProgressFn&)>& decode) {
 TEST(IsolatedDecode, GivesWhatTheReaderGivesInProcess) {
     testing_support::TempDir dir;
     const Bytes dicom = GreyDicom(dir.Path());
+    const Bytes heic = TaggedHeic();
     const struct Case {
         const char* what;
         ReaderFn reader;
         Bytes file;
+        bool blocks = false;  // the reader gives a profile, EXIF and XMP: they must come across
     } cases[] = {
         {"grey DICOM", ReadDicom, dicom},
         {"cut DICOM", ReadDicom, Bytes(dicom.begin(), dicom.begin() + static_cast<std::ptrdiff_t>(dicom.size() - 50))},
         {"HD Photo with alpha", ReadHdPhoto, HdPhotoWithAlpha()},
         {"not a WMF", ReadWmf, Text("no metafile")},
         {"not a raw file", ReadCameraRaw, Text("no raw file at all")},
+        {"HEIC with alpha, profile, EXIF and XMP", ReadHeif, heic, true},
+        {"cut HEIC", ReadHeif, Bytes(heic.begin(), heic.begin() + static_cast<std::ptrdiff_t>(heic.size() / 2))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +169,8 @@ TEST(IsolatedDecode, GivesWhatTheReaderGivesInProcess) {
         EXPECT_EQ(apart.refusal, here.refusal);
         EXPECT_EQ(apart.progress, here.progress);
         if (here.refusal.empty()) ExpectSame(apart.decoded, here.decoded);
+        const ImageInfo& info = here.decoded.info;
+        EXPECT_EQ(!info.iccProfile.empty() && !info.exif.empty() && !info.xmp.empty(), c.blocks);
     }
 }
 
@@ -169,6 +193,7 @@ TEST(IsolatedDecode, AWorkerThatFailsCostsOneFile) {
         std::vector<std::string> reasons;  // any of these
         const char* seconds = nullptr;
         const char* megabytes = nullptr;
+        const char* file = "fault.dcm";
     } cases[] = {
         {"abort", {"The DICOM reader failed (signal 6)"}},
         {"exit", {"The DICOM reader failed (exit code 3)"}},
@@ -180,14 +205,15 @@ TEST(IsolatedDecode, AWorkerThatFailsCostsOneFile) {
          {"Not enough memory to read \"" + fault.string() + "\"", "The DICOM reader failed (exit code 1)"},
          nullptr,
          "1024"},
+        {.fault = "abort", .reasons = {"The HEIF reader failed (signal 6)"}, .file = "fault.heic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        testing_support::WriteFile(fault, std::string("photerra-fault:") + c.fault);
+        testing_support::WriteFile(dir / c.file, std::string("photerra-fault:") + c.fault);
         if (c.seconds) ::setenv("PHOTERRA_DECODE_SECONDS", c.seconds, 1);
         if (c.megabytes) ::setenv("PHOTERRA_DECODE_MEMORY_MB", c.megabytes, 1);
         const auto start = std::chrono::steady_clock::now();
-        const std::string reason = LoadReason(fault);
+        const std::string reason = LoadReason(dir / c.file);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         ::unsetenv("PHOTERRA_DECODE_SECONDS");
         ::unsetenv("PHOTERRA_DECODE_MEMORY_MB");
@@ -217,6 +243,7 @@ TEST(IsolatedDecode, OneCrashingFileInABatchIsOneErrorRow) {
                    picture("b.jpg", 2),
                    save("crash.dcm", Text("photerra-fault:abort")),
                    save("c.wdp", HdPhotoWithAlpha()),
+                   save("f.heic", TaggedHeic()),
                    picture("d.bmp", 3),
                    picture("e.tif", 4)};
     job.outputFolder = dir / "out";
@@ -230,8 +257,8 @@ TEST(IsolatedDecode, OneCrashingFileInABatchIsOneErrorRow) {
     };
     const output::BatchSummary summary = output::RunBatch(job, callbacks);
     EXPECT_EQ(errors, std::vector<std::string>{"crash.dcm Error: The DICOM reader failed (signal 6)"});
-    EXPECT_EQ(summary.written, 6);
-    for (const char* name : {"a.png", "grey.png", "b.png", "c.png", "d.png", "e.png"})
+    EXPECT_EQ(summary.written, 7);
+    for (const char* name : {"a.png", "grey.png", "b.png", "c.png", "f.png", "d.png", "e.png"})
         EXPECT_TRUE(fs::exists(job.outputFolder / name)) << name;
 }
 
