@@ -21,8 +21,10 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
   -DCMAKE_CXX_COMPILER=clang++ -DPHOTERRA_FUZZ=ON -DPHOTERRA_TESTS=OFF >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target "${formats[@]/%/_fuzz}"
 
-# x265 (under the HEIC writer) keeps a few tables past each picture: a known leak, not a finding.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+# Known library leaks, not findings: the suite's (x265 under the HEIC writer keeps a few tables
+# past each picture) and those only mutated inputs reach (fuzz/lsan.supp: libdav1d).
+cat tests/lsan.supp fuzz/lsan.supp >build/fuzz/lsan.supp
+export LSAN_OPTIONS="suppressions=$PWD/build/fuzz/lsan.supp:print_suppressions=0"
 failed=0
 for format in "${formats[@]}"; do
   work="build/fuzz/corpus/$format"
