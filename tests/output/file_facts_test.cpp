@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "exif_fixtures.h"
 #include "icc_fixtures.h"
 #include "io_test_helpers.h"
@@ -89,39 +91,53 @@ TEST(ReadFileFacts, ThumbnailsFitTheSquareAndKeepTheProportion) {
     }
 }
 
-// Thumbnails are in sRGB as the previews are: Adobe RGB's values of sRGB's pure green
-// (about 144, 255, 60) come back near pure green from a tagged JPEG or PNG, and stay as
-// stored in an untagged file.
-TEST(ReadFileFacts, ThumbnailsAreConvertedFromTheirColourProfile) {
-    imageops::TImageBuffer picture(40, 30, imageops::TPixelFormat::pf24RGB);
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) picture.RgbLine(y)[x] = imageops::TRGB{60, 255, 144};
-    const Bytes adobe = icc_fixtures::AdobeLikeProfile();
+// The middle pixel of the thumbnail of the picture as each writer stores it: tagged with the
+// profile (a JPEG and a PNG) and untagged (a PNG).
+struct TaggedThumbnail {
+    const char* name;
+    bool tagged;
+    imageops::TRGB middle;
+};
+std::vector<TaggedThumbnail> ThumbnailMiddles(const imageops::TImageBuffer& picture, const output::TIOParams& params,
+                                              const Bytes& profile) {
     struct Case {
         const char* name;
         output::codecs::WriterFn writer;
         bool tagged;
     };
     testing_support::TempDir dir;
+    std::vector<TaggedThumbnail> middles;
     for (const Case& c :
          {Case{"tagged.jpg", output::codecs::WriteJpeg, true}, Case{"tagged.png", output::codecs::WritePng, true},
           Case{"plain.png", output::codecs::WritePng, false}}) {
-        SCOPED_TRACE(c.name);
-        Bytes file = c.writer(picture, {}, {});
+        Bytes file = c.writer(picture, params, {});
         if (c.tagged) {
-            ASSERT_TRUE(output::codecs::EmbedProfile(c.writer, file, adobe));
+            EXPECT_TRUE(output::codecs::EmbedProfile(c.writer, file, profile)) << c.name;
         }
         io_test::Save(dir.Path() / c.name, file);
         const output::FileFacts facts = output::ReadFileFacts(dir.Path() / c.name, 96, true);
-        ASSERT_FALSE(facts.thumbnail.Empty());
-        const imageops::TRGB seen = facts.thumbnail.RgbLine(15)[20];
-        EXPECT_GE(seen.g, 250);
-        if (c.tagged) {
-            EXPECT_LE(seen.r, 20);
-            EXPECT_LE(seen.b, 20);
+        EXPECT_FALSE(facts.thumbnail.Empty()) << c.name;
+        if (!facts.thumbnail.Empty())
+            middles.push_back(
+                {c.name, c.tagged, facts.thumbnail.RgbLine(facts.thumbnail.Height() / 2)[facts.thumbnail.Width() / 2]});
+    }
+    return middles;
+}
+
+// Thumbnails are in sRGB as the previews are: Adobe RGB's values of sRGB's pure green
+// (about 144, 255, 60) come back near pure green from a tagged JPEG or PNG, and stay as
+// stored in an untagged file.
+TEST(ReadFileFacts, ThumbnailsAreConvertedFromTheirColourProfile) {
+    const imageops::TImageBuffer picture = testing_support::Solid(40, 30, imageops::TRGB{60, 255, 144});
+    for (const TaggedThumbnail& seen : ThumbnailMiddles(picture, {}, icc_fixtures::AdobeLikeProfile())) {
+        SCOPED_TRACE(seen.name);
+        EXPECT_GE(seen.middle.g, 250);
+        if (seen.tagged) {
+            EXPECT_LE(seen.middle.r, 20);
+            EXPECT_LE(seen.middle.b, 20);
         } else {
-            EXPECT_NEAR(seen.r, 144, 3);
-            EXPECT_NEAR(seen.b, 60, 3);
+            EXPECT_NEAR(seen.middle.r, 144, 3);
+            EXPECT_NEAR(seen.middle.b, 60, 3);
         }
     }
 }
@@ -143,26 +159,10 @@ TEST(ReadFileFacts, GreyThumbnailsAreConvertedFromTheirGreyProfile) {
     output::TIOParams grey;
     grey.SAMPLESPERPIXEL = 1;
     grey.JPEG_COLORSPACE = output::TJpegColorSpace::GrayScale;
-    struct Case {
-        const char* name;
-        output::codecs::WriterFn writer;
-        bool tagged;
-    };
-    testing_support::TempDir dir;
-    for (const Case& c :
-         {Case{"tagged.jpg", output::codecs::WriteJpeg, true}, Case{"tagged.png", output::codecs::WritePng, true},
-          Case{"plain.png", output::codecs::WritePng, false}}) {
-        SCOPED_TRACE(c.name);
-        Bytes file = c.writer(picture, grey, {});
-        if (c.tagged) {
-            ASSERT_TRUE(output::codecs::EmbedProfile(c.writer, file, linear));
-        }
-        io_test::Save(dir.Path() / c.name, file);
-        const output::FileFacts facts = output::ReadFileFacts(dir.Path() / c.name, 96, true);
-        ASSERT_FALSE(facts.thumbnail.Empty());
-        const imageops::TRGB seen = facts.thumbnail.RgbLine(15)[20];
-        const int want = c.tagged ? converted[1] : 128;
-        for (const int channel : {seen.r, seen.g, seen.b}) EXPECT_NEAR(channel, want, 1);
+    for (const TaggedThumbnail& seen : ThumbnailMiddles(picture, grey, linear)) {
+        SCOPED_TRACE(seen.name);
+        const int want = seen.tagged ? converted[1] : 128;
+        for (const int channel : {seen.middle.r, seen.middle.g, seen.middle.b}) EXPECT_NEAR(channel, want, 1);
     }
 }
 
