@@ -53,4 +53,11 @@ int ExifOrientation(ByteView exif) {
     return 1;
 }
 
+ByteView ExifInItem(ByteView item) {
+    if (item.size() < 4) return {};
+    const std::size_t offset =
+        4 + (std::size_t{item[0]} << 24 | std::size_t{item[1]} << 16 | std::size_t{item[2]} << 8 | item[3]);
+    return offset < item.size() ? item.subspan(offset) : ByteView();
+}
+
 }  // namespace output::codecs

@@ -10,4 +10,9 @@ namespace output::codecs {
 // orientation, never the picture.
 int ExifOrientation(ByteView exif);
 
+// The TIFF structure in an Exif item of a HEIF file or an Exif box of a JPEG XL file, which
+// start with the 4-byte big-endian distance from their fifth byte to it; empty when the item
+// is shorter than that or the distance points past its end.
+ByteView ExifInItem(ByteView item);
+
 }  // namespace output::codecs

@@ -105,10 +105,8 @@ void ReadMetadataItems(const heif_image_handle* handle, ImageInfo& info) {
             info.xmp = std::move(data);
             continue;
         }
-        if (data.size() < 4) continue;
-        const std::size_t offset =
-            4 + (std::size_t{data[0]} << 24 | std::size_t{data[1]} << 16 | std::size_t{data[2]} << 8 | data[3]);
-        if (offset < data.size()) info.exif.assign(data.begin() + static_cast<std::ptrdiff_t>(offset), data.end());
+        const ByteView exifData = ExifInItem(data);
+        if (!exifData.empty()) info.exif.assign(exifData.begin(), exifData.end());
     }
 }
 

@@ -160,10 +160,8 @@ public:
             info.xmp = std::move(m_box);
             return;
         }
-        if (m_box.size() < 4) return;
-        const std::size_t offset =
-            4 + (std::size_t{m_box[0]} << 24 | std::size_t{m_box[1]} << 16 | std::size_t{m_box[2]} << 8 | m_box[3]);
-        if (offset < m_box.size()) info.exif.assign(m_box.begin() + static_cast<std::ptrdiff_t>(offset), m_box.end());
+        const ByteView exif = ExifInItem(m_box);
+        if (!exif.empty()) info.exif.assign(exif.begin(), exif.end());
     }
 
 private:
